@@ -1,0 +1,23 @@
+// Sequenced, checksummed packets with go-back-N resending.
+#pragma once
+
+#include <cstdint>
+
+struct packet {
+    uint8_t data[8];
+    uint8_t sequence;
+    uint8_t cksum;
+};
+
+extern uint8_t out_sequence, in_sequence, pack_size;
+extern packet out_packs[256];
+extern packet in_pack;
+
+void sendpacket(const uint8_t *inbufr, uint16_t bufsiz);
+int receivepackets();
+int get_msg_len(packet &p);
+void execpacket(const packet &pack);
+uint16_t msg_length(uint8_t msg_type);
+void sendnackmsg(uint8_t in_sequence);
+void execnackmsg();
+void retrans_packet(const packet &p);

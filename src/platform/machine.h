@@ -1,0 +1,14 @@
+// The stand-in PC as a whole: start-up from the command line and the one way
+// out of the program.
+#pragma once
+
+// Parse the command line and switch the machine on; --help and --version and
+// usage errors end the program here.  name is "hostplayer" or "userplayer".
+void bootpc(int argc, char **argv, const char *name);
+
+// Called with the --dump-state file at every exit, before the process ends.
+void setstatedumper(void (*dump)(const char *path));
+
+// Every exit of the program comes here.
+[[noreturn]] void pcexit(int code);
+

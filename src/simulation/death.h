@@ -1,0 +1,4 @@
+// Death of the local ship and the memorial screen.
+#pragma once
+
+void die();

@@ -1,0 +1,12 @@
+// Ship torpedoes and planet torpedoes.
+#pragma once
+
+#include "world/world.h"
+
+int launchtorp(PLAYER *p);
+void updatetorps(PLAYER *p);
+void detonatetorp(PLAYER *p, int torpnum, int ckplanets, int calldie);
+int launchplanettorp(int s, int pl, int16_t a, int16_t ticks);
+void updateplanettorps();
+void detonateplanettorp(int16_t playerid, int16_t torpid);
+void detonateplanettorp2(PTORP *tlast, PTORP *t, int16_t x, int16_t y);

@@ -1,0 +1,7 @@
+// The galaxy file universe.dat and its backup universe.bak.
+#pragma once
+
+// Read universe.dat into systm (the built-in galaxy when the file is absent).
+void universereadin();
+// Copy universe.dat to universe.bak, then write systm to universe.dat.
+void universebackup();
