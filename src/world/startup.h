@@ -12,3 +12,4 @@ void resetplayer(PLAYER *p);
 // in pmap: each program supplies its own.
 extern const char *const roletitle;
 void registerlocalship();
+extern const bool userrole;   // true in userplayer

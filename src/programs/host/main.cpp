@@ -1,0 +1,11 @@
+// hostplayer: the host side of a two-player game.
+#include "loop/mainloop.h"
+#include "platform/machine.h"
+#include "world/statedump.h"
+
+int main(int argc, char **argv)
+{
+    bootpc(argc, argv, "hostplayer");
+    setstatedumper(writestatedump);
+    gameloop();
+}

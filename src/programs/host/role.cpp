@@ -1,0 +1,28 @@
+// What only the host does: it owns the galaxy file, drives the planets'
+// minute clock for both machines and enters its own ship in the id map.
+#include "link/messages.h"
+#include "loop/mainloop.h"
+#include "platform/clock.h"
+#include "simulation/armies.h"
+#include "world/startup.h"
+#include "world/universe.h"
+
+const char *const roletitle = "\n\r                            HOST Player System";
+const bool userrole = false;
+
+void registerlocalship() { pmap[thisplayer->ship.id] = thisplayer; }
+
+void roleminutetasks()
+{
+    if (tickselapsed(biostime(), startmin) < 1092)
+        return;
+    if (connected)
+        sendminutealarm();
+    updatesystems();
+    startmin = biostime();
+    if (tickselapsed(biostime(), startten) >= 10920) {
+        universebackup();
+        updatearmies();
+        startten = biostime();
+    }
+}

@@ -1,0 +1,11 @@
+// userplayer: the user side of a two-player game.
+#include "loop/mainloop.h"
+#include "platform/machine.h"
+#include "world/statedump.h"
+
+int main(int argc, char **argv)
+{
+    bootpc(argc, argv, "userplayer");
+    setstatedumper(writestatedump);
+    gameloop();
+}

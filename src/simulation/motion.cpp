@@ -1,0 +1,163 @@
+// Ship motion: free flight, orbits, the speed keys, hyperspace jumps, the
+// nearest body and the one bearing function.
+#include "simulation/motion.h"
+
+#include <cmath>
+
+#include "display/tactical.h"
+#include "link/messages.h"
+#include "simulation/systems.h"
+
+namespace {
+
+// One step of length len along heading h (table steps, arithmetic shift).
+int16_t stepx(int32_t len, int h) { return int16_t((sine[h] * len) >> 9); }
+int16_t stepy(int32_t len, int h) { return int16_t((cosine[h] * len) >> 9); }
+
+int16_t mod360(int32_t a)
+{
+    a %= 360;
+    return int16_t(a < 0 ? a + 360 : a);
+}
+
+void servicepass(PLAYER *p)
+{
+    updateshieldsnhull(p, 3);
+    updatefuel(p);
+    updatetemp(p);
+}
+
+} // namespace
+
+int16_t hulllimit(const VESSEL &v)
+{
+    return int16_t(v.maxwarp - (4096 - v.hstat) / (4096 / v.maxwarp));
+}
+
+void updateship(PLAYER *p)
+{
+    VESSEL &v = p->ship;
+    const int32_t run = int32_t(v.vel) * ticks;
+    if (!v.inorbit) {
+        v.x = int16_t(v.x + stepx(run, v.head));
+        v.y = int16_t(v.y + stepy(run, v.head));
+    } else {
+        // Orbiting a planet keeps the ship's systems busier: class 2 adds two
+        // service passes to the frame's own, class 1 four, in pairs.
+        if (p == thisplayer && v.body->cls == 2) {
+            servicepass(p);
+            servicepass(p);
+        } else if (p == thisplayer && v.body->cls == 1) {
+            for (int pair = 0; pair < 2; ++pair) {
+                updateshieldsnhull(p, 3);
+                updateshieldsnhull(p, 3);
+                updatefuel(p);
+                updatefuel(p);
+                updatetemp(p);
+                updatetemp(p);
+            }
+        }
+        v.orbitangle = mod360(v.orbitdir == 1 ? v.orbitangle - run : v.orbitangle + run);
+        v.head = mod360(v.orbitangle + 180);
+        v.x = int16_t(v.body->x + stepx(v.orbitdist, v.orbitangle));
+        v.y = int16_t(v.body->y + stepy(v.orbitdist, v.orbitangle));
+    }
+    if (!gettinghelp)
+        displayship(v);
+}
+
+BODY *nearestbody(PLAYER *p, int16_t &range)
+{
+    const VESSEL &v = p->ship;
+    BODY *best = nullptr;
+    int64_t bestsq = 2147483647;
+    auto consider = [&](BODY &b) {
+        const int64_t dx = wrapdiff(b.x, v.x), dy = wrapdiff(b.y, v.y);
+        const int64_t sq = dx * dx + dy * dy;
+        if (sq < bestsq) {
+            bestsq = sq;
+            best = &b;
+        }
+    };
+    for (auto &sys : systm) {
+        if (sys.star.mass.cls != 2)
+            consider(sys.star.mass);
+        for (auto &pl : sys.planet) {
+            if (pl.mass.cls == 0)
+                break;
+            consider(pl.mass);
+        }
+    }
+    range = int16_t(std::sqrt(double(bestsq)));
+    return best;
+}
+
+void tendorbiter(PLAYER *p)
+{
+    VESSEL &v = p->ship;
+    if (!v.inorbit) {
+        int16_t rng;
+        BODY *b = nearestbody(p, rng);
+        if (!b || rng > 900 || rng < 50)
+            return;
+        v.orbitdir = rng % 2;
+        v.vel = int16_t(3 - rng / 283);
+        v.orbitangle = findangle(wrapdiff(v.y, b->y), wrapdiff(v.x, b->x));
+        v.head = mod360(v.orbitangle + 180);
+        v.orbitdist = rng;
+        v.body = b;
+        v.inorbit = 1;
+    } else {
+        v.head = mod360(v.orbitangle + (v.orbitdir == 1 ? 270 : 90));
+        v.vel = int16_t(8 * v.vel);
+        v.inorbit = 0;
+    }
+    if (p == thisplayer)
+        sendorbitmsg();
+}
+
+void increasevelocity()
+{
+    VESSEL &v = thisplayer->ship;
+    const int16_t limit = hulllimit(v);
+    v.vel = v.vel < limit ? int16_t(v.vel + 1) : limit;
+    if (v.inorbit)
+        tendorbiter(thisplayer);
+}
+
+void decreasevelocity()
+{
+    VESSEL &v = thisplayer->ship;
+    v.vel = v.vel > 0 ? int16_t(v.vel - 1) : int16_t(0);
+    if (v.inorbit)
+        tendorbiter(thisplayer);
+}
+
+void execjump()
+{
+    VESSEL &v = thisplayer->ship;
+    int16_t rng;
+    const BODY *b = nearestbody(thisplayer, rng);
+    if (!b || rng > 500 || b->cls < 3 || b->cls > 5)
+        return;
+    const int32_t jv = v.vel <= 0 ? 1 : v.vel;
+    const int32_t cost = (jv / 2) * (32000 / jv);
+    const int32_t fuel = v.fuel - cost;
+    v.fuel = int16_t(fuel < 0 ? 0 : fuel);
+    v.etmp += cost;
+    if (jv <= 1)
+        return;
+    const int32_t jump = 2048 * jv;
+    v.x = int16_t(v.x + stepx(jump, v.head));
+    v.y = int16_t(v.y + stepy(jump, v.head));
+}
+
+int16_t findangle(int16_t dy, int16_t dx)
+{
+    if (dx == 0)
+        return 0;
+    double a = std::atan2(-double(dy), double(dx));
+    if (a < 0)
+        a += 6.283185308;
+    return int16_t(a / 0.017453292522222223);
+}
