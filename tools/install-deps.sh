@@ -4,7 +4,7 @@
 set -e
 packages="cmake make g++ pkg-config libgtest-dev libpng-dev libsdl2-dev console-setup-linux hershey-fonts-data"
 if [ "$1" = "--test" ]; then
-    packages="$packages xvfb xdotool"
+    packages="$packages nlohmann-json3-dev xvfb xdotool imagemagick"
 fi
 missing=""
 for p in $packages; do

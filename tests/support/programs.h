@@ -1,0 +1,98 @@
+// Running the built programs as processes for end-to-end tests: headless,
+// in a folder of their own, with a key script; their state dump read back.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+struct program {
+    pid_t pid = -1;
+    std::filesystem::path dir;
+
+    // Starts exe in dir with args; standard output and error go to dir/out.txt.
+    program(const std::string &exe, const std::filesystem::path &folder, const std::vector<std::string> &args)
+        : dir(folder)
+    {
+        std::filesystem::create_directories(dir);
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0)
+                _exit(127);
+            FILE *out = fopen("out.txt", "w");
+            dup2(fileno(out), 1);
+            dup2(fileno(out), 2);
+            std::vector<char *> argv{const_cast<char *>(exe.c_str())};
+            for (const auto &a : args)
+                argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    ~program()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    program(const program &) = delete;
+    program &operator=(const program &) = delete;
+
+    // The exit status, or -1 if it is still running after the time given.
+    int wait(std::chrono::seconds limit)
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            int status;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+    std::string output() const
+    {
+        std::ifstream in(dir / "out.txt");
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    nlohmann::json dump(const std::string &name = "state.json") const
+    {
+        std::ifstream in(dir / name);
+        return nlohmann::json::parse(in);
+    }
+};
+
+// A TCP port on the loopback that nothing listens on now.
+inline int freeport()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+inline void writekeys(const std::filesystem::path &file, const std::string &script)
+{
+    std::ofstream(file) << script;
+}
