@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all build play play-user test deps test-deps clean
+.PHONY: all build programs play play-user test deps test-deps clean
 
 all: build
 
@@ -20,15 +20,19 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
 
-play: build
+programs: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j$(JOBS) --target hostplayer userplayer
+
+play: programs
 	mkdir -p run
 	cd run && ../$(BUILD)/hostplayer $(ARGS)
 
-play-user: build
+play-user: programs
 	mkdir -p run-user
 	cd run-user && ../$(BUILD)/userplayer $(ARGS)
 
-test: test-deps build
+test: test-deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 clean:

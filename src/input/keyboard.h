@@ -7,6 +7,16 @@ extern int16_t pointmode, cursorx, cursory, editing;
 extern char command[80];
 extern uint16_t cctr;
 
+// Keystroke codes as the BIOS reads them (scan code * 256 + ASCII code),
+// always compared whole: "b" is not "B", keypad "+" is not Shift-"=".
+enum : uint16_t {
+    KEYUP = 0x4800, KEYDOWN = 0x5000, KEYLEFT = 0x4B00, KEYRIGHT = 0x4D00,
+    KEYRETURN = 0x1C0D, KEYSPACE = 0x3920, KEYESC = 0x011B,
+    KEYBACKSPACE = 0x0E08, KEYDELETE = 0x5300,
+    KEYPADPLUS = 0x4E2B, KEYPADMINUS = 0x4A2D, KEYPADSTAR = 0x372A,
+    KEYCTRLD = 0x2004, KEYCTRLN = 0x310E,
+};
+
 void checkkeyboard();
 void executekey(uint16_t keyhit);
 void editor(uint16_t keyhit);
