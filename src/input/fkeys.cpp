@@ -1,0 +1,98 @@
+// The forty function-key macros: F1-F10 alone and with Shift, Ctrl and Alt,
+// each up to 80 keystrokes replayed through the key map.
+#include "input/fkeys.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "input/keyboard.h"
+#include "world/builtin.h"
+
+int16_t fkeys[40][80];
+
+namespace {
+
+const char *const KEYDEFS = "keydefs.dat";
+
+constexpr int ROWS = 40, ENTRIES = 80;
+
+// The file's numbers in row-major order.  A token that is no keystroke code
+// (not a number, or outside the 16-bit codes) ends the table there; what is
+// not read stays 0.
+void readkeycodes(const std::string &text)
+{
+    const char *at = text.c_str();
+    for (int n = 0; n < ROWS * ENTRIES; ++n) {
+        while (std::isspace(static_cast<unsigned char>(*at)))
+            ++at;
+        if (!*at)
+            return;   // a short file: the remaining rows stay empty
+        const char *start = at;
+        const bool negative = *at == '-';
+        if (*at == '-' || *at == '+')
+            ++at;
+        int32_t v = 0;
+        bool digits = false, inrange = true;
+        for (; std::isdigit(static_cast<unsigned char>(*at)); ++at) {
+            digits = true;
+            v = v * 10 + (*at - '0');
+            if (v > 65535)
+                inrange = false, v = 65535;
+        }
+        if (negative)
+            v = -v;
+        if (!digits || !inrange || v < -32768) {
+            std::fprintf(stderr, "%s: number %d (\"%.12s\") is not a keystroke code; the macros stop there\n",
+                         KEYDEFS, n + 1, start);
+            return;
+        }
+        fkeys[n / ENTRIES][n % ENTRIES] = int16_t(v);
+    }
+}
+
+} // namespace
+
+void loadkeydefs()
+{
+    namespace fs = std::filesystem;
+    std::memset(fkeys, 0, sizeof fkeys);
+    std::error_code ec;
+    const fs::file_status status = fs::status(KEYDEFS, ec);
+    if (status.type() == fs::file_type::not_found) {
+        std::fprintf(stderr, "%s: not found, using the built-in function keys\n", KEYDEFS);
+        readkeycodes(std::string(reinterpret_cast<const char *>(builtin_keydefs), builtin_keydefs_size));
+        return;
+    }
+    std::ifstream in;
+    if (status.type() == fs::file_type::regular)
+        in.open(KEYDEFS, std::ios::binary);
+    if (!in.is_open()) {
+        std::fprintf(stderr, "%s: cannot be read, the function keys are empty\n", KEYDEFS);
+        return;
+    }
+    readkeycodes(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
+int execfkey(uint16_t keypressed)
+{
+    if ((keypressed & 0xFF) != 0)
+        return 0;
+    const int scan = keypressed >> 8;
+    // F1-F10 are scans 59-68; Shift, Ctrl and Alt with them are 84-113; the
+    // cursor and keypad keys between them are no function keys.
+    int row;
+    if (scan >= 59 && scan <= 68)
+        row = scan - 59;
+    else if (scan >= 84 && scan <= 113)
+        row = scan - 74;
+    else
+        return 0;
+    for (int i = 0; i < ENTRIES && fkeys[row][i] != 0; ++i)
+        executekey(uint16_t(fkeys[row][i]));
+    return 1;
+}
