@@ -1,5 +1,6 @@
 // The modem connection, the galaxy transfer and the new-player handshake.
-// setupcomms, setupmodem and execplayermsg are each program's own.
+// setupcomms, setupmodem and execplayermsg are each program's own; the rest
+// is what both sides share.
 #pragma once
 
 #include <cstdint>
@@ -8,4 +9,30 @@ void setupcomms();
 void setupmodem(int port);
 void execplayermsg(uint8_t id);
 void execdwnloadmsg();
-void linkplayer(uint8_t id);   // take the next slot for a ship and ring it in
+void downloaduniverse();   // userplayer only: receive the host's galaxy
+
+// Take the next player slot for ship id and ring it in right after the
+// local ship; 0 when the id is out of range or every slot is taken.
+int linkplayer(uint8_t id);
+
+// Ask for the port and the speed and open the port with the modem set up;
+// failuretext is the side's own "Open Failure" line.  Returns the speed.
+int16_t openport(const char *failuretext);
+
+// The Hayes set-up shared by both sides; they differ in the rings to answer at.
+void hayessetup(int port, int rings);
+
+// Read what the modem said (at most 40 bytes) and act on its first byte:
+// 1 when connected, 0 to wait on; no dial tone ends the program here.
+// userside selects the user's texts for RING, NO CARRIER and ERROR.
+int modemanswer(int userside);
+
+// ESC during one of the dialogue's open-ended waits ends the program the
+// way a failed dial does.
+void escquits();
+
+// Close the port, wait a second, put the clock back and end with code.
+[[noreturn]] void quitcomms(int code);
+
+// Milliseconds that one 10-byte packet takes on the line at rate.
+unsigned packetwait(int16_t rate);

@@ -18,6 +18,6 @@ int receivepackets();
 int get_msg_len(packet &p);
 void execpacket(const packet &pack);
 uint16_t msg_length(uint8_t msg_type);
-void sendnackmsg(uint8_t in_sequence);
+void sendnackmsg(uint8_t expected);   // ask the peer to go back to this number
 void execnackmsg();
 void retrans_packet(const packet &p);

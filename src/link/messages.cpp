@@ -1,0 +1,304 @@
+// The game messages: each sender builds its kind in msg byte by byte and
+// hands it to the packet layer; each handler applies a received kind to this
+// machine's copy of the other ship or to the galaxy.
+//
+// Every handler takes what it needs out of msg before it calls anything that
+// may send, since a send builds its own message in the same buffer.
+#include "link/messages.h"
+
+#include <new>
+
+#include "display/tactical.h"
+#include "link/packet.h"
+#include "simulation/damage.h"
+#include "simulation/motion.h"
+#include "simulation/torpedoes.h"
+
+message msg;
+
+namespace {
+
+enum : uint8_t {
+    VECTOR = 1, LAUNCH, PHASER, DETONATE, STATUS, ORBIT, ALARM, MAIL, NEWPLAYER,
+    PLANETPHASER, PLANETTORP, PLANETDETONATE, BEAM, PLANETARMIES,
+};
+
+// A 9-bit field and a 7-bit field in one word, the first from bit 0.
+uint16_t pack97(int16_t low, int16_t high) { return uint16_t((low & 0x1FF) | (high & 0x7F) << 9); }
+
+void begin(uint8_t msgid, int16_t shipid)
+{
+    msg.ioline[0] = msgid;
+    msg.ioline[1] = uint8_t(shipid);
+}
+
+void send(uint16_t length) { sendpacket(msg.ioline, length); }
+
+// The other machine's ship named by byte 1, or null when the id is out of
+// range or unknown.  A message about our own ship is refused too: this
+// machine alone decides where its ship is and what befalls it.
+PLAYER *peership()
+{
+    const uint8_t id = msg.ioline[1];
+    PLAYER *p = id < NSHIPIDS ? pmap[id] : nullptr;
+    return p == thisplayer ? nullptr : p;
+}
+
+// The planet named by bytes 2 and 3, or null when no such slot exists.
+PLANET *namedplanet()
+{
+    const uint8_t star = msg.ioline[2], planet = msg.ioline[3];
+    return star < NSYSTEMS && planet < 3 ? &systm[star].planet[planet] : nullptr;
+}
+
+} // namespace
+
+void sendvectormsg(PLAYER *p)
+{
+    const VESSEL &v = p->ship;
+    begin(VECTOR, v.id);
+    putword(2, uint16_t(v.x));
+    putword(4, uint16_t(v.y));
+    putword(6, pack97(v.head, v.vel));
+    send(8);
+}
+
+void sendlaunchmsg(PLAYER *p)
+{
+    const VESSEL &v = p->ship;
+    begin(LAUNCH, v.id);
+    putword(2, uint16_t(v.x));
+    putword(4, uint16_t(v.y));
+    putword(6, pack97(v.lastbearing, v.maxtorps));
+    send(8);
+}
+
+void sendpshootmsg()
+{
+    const VESSEL &v = thisplayer->ship;
+    begin(PHASER, v.id);
+    putword(2, uint16_t(v.x));
+    putword(4, uint16_t(v.y));
+    putword(6, pack97(v.lastbearing, v.secsshot));
+    send(8);
+}
+
+void senddetonatemsg(PLAYER *shooter, int objnum)
+{
+    const TORP &t = shooter->torps[objnum];
+    begin(DETONATE, shooter->ship.id);
+    putword(2, uint16_t(t.x));
+    putword(4, uint16_t(t.y));
+    msg.ioline[6] = uint8_t(objnum);
+    send(8);
+}
+
+void sendstatusmsg(PLAYER *p)
+{
+    const VESSEL &v = p->ship;
+    begin(STATUS, v.id);
+    putword(2, uint16_t(v.sstat));
+    putword(4, uint16_t(v.hstat));
+    putword(6, uint16_t((v.sup & 15) | (v.cloaked & 15) << 4 | (v.armies & 0xFF) << 8));
+    send(8);
+}
+
+void sendorbitmsg()
+{
+    const VESSEL &v = thisplayer->ship;
+    begin(ORBIT, v.id);
+    putword(2, uint16_t(v.x));
+    putword(4, uint16_t(v.y));
+    send(6);
+}
+
+void sendminutealarm()
+{
+    msg.ioline[0] = ALARM;
+    send(2);
+}
+
+void sendnewplayermsg(uint8_t team)
+{
+    begin(NEWPLAYER, team);
+    send(2);
+}
+
+void sendplanetphasermsg(const PLANET &p, int16_t angle, int16_t power)
+{
+    begin(PLANETPHASER, int16_t(power / 256));
+    putword(2, uint16_t(p.mass.x));
+    putword(4, uint16_t(p.mass.y));
+    putword(6, uint16_t(angle));
+    send(8);
+}
+
+void sendplanettorpmsg(int star, int planet, int16_t angle)
+{
+    begin(PLANETTORP, thisplayer->ship.id);
+    msg.ioline[2] = uint8_t(star);
+    msg.ioline[3] = uint8_t(planet);
+    putword(4, uint16_t(angle));
+    msg.ioline[6] = uint8_t(thisplayer->ptorpsout - 1);
+    send(8);
+}
+
+void sendplanetdetonatemsg(int16_t xcor, int16_t ycor, int objnum)
+{
+    begin(PLANETDETONATE, thisplayer->ship.id);
+    putword(2, uint16_t(xcor));
+    putword(4, uint16_t(ycor));
+    msg.ioline[6] = uint8_t(objnum);
+    send(8);
+}
+
+void sendbeammsg(int star, int planet, int count, int type)
+{
+    begin(BEAM, thisplayer->ship.id);
+    msg.ioline[2] = uint8_t(star);
+    msg.ioline[3] = uint8_t(planet);
+    msg.ioline[4] = uint8_t(int8_t(count));
+    msg.ioline[5] = uint8_t(type);
+    send(6);
+}
+
+void sendphitmsg(int star, int planet, int16_t count)
+{
+    begin(PLANETARMIES, thisplayer->ship.id);
+    msg.ioline[2] = uint8_t(star);
+    msg.ioline[3] = uint8_t(planet);
+    putword(4, uint16_t(count));
+    send(6);
+}
+
+// Headings and bearings travel in 9 bits; anything from 360 up would index
+// past the angle tables, so such a message is refused.
+
+void execvectormsg()
+{
+    PLAYER *p = peership();
+    const uint16_t w = getword(6);
+    if (!p || (w & 0x1FF) >= 360)
+        return;
+    p->ship.x = int16_t(getword(2));
+    p->ship.y = int16_t(getword(4));
+    p->ship.head = int16_t(w & 0x1FF);
+    p->ship.vel = int16_t(w >> 9);
+}
+
+void execlaunchtorpmsg()
+{
+    PLAYER *p = peership();
+    const uint16_t w = getword(6);
+    // A torpedo count of 0 would divide by zero in the torpedo's strength.
+    if (!p || p->ship.torpsout >= MAXTORPS || (w & 0x1FF) >= 360 || (w >> 9) == 0)
+        return;
+    p->ship.x = int16_t(getword(2));
+    p->ship.y = int16_t(getword(4));
+    p->ship.lastbearing = int16_t(w & 0x1FF);
+    p->ship.maxtorps = int16_t(w >> 9);
+    launchtorp(p);
+}
+
+void execshootphasermsg()
+{
+    PLAYER *p = peership();
+    const uint16_t w = getword(6);
+    if (!p || (w & 0x1FF) >= 360)
+        return;
+    p->ship.x = int16_t(getword(2));
+    p->ship.y = int16_t(getword(4));
+    p->ship.lastbearing = int16_t(w & 0x1FF);
+    p->ship.secsshot = int16_t(w >> 9);
+    displayphaser(p, p->ship.lastbearing);
+    phaserhit(p);
+}
+
+void execdetonatemsg()
+{
+    PLAYER *p = peership();
+    const uint8_t objnum = msg.ioline[6];
+    if (!p || objnum >= p->ship.torpsout)
+        return;
+    p->torps[objnum].x = int16_t(getword(2));
+    p->torps[objnum].y = int16_t(getword(4));
+    detonatetorp(p, objnum, 0, 1);
+}
+
+void execstatusmsg()
+{
+    PLAYER *p = peership();
+    if (!p)
+        return;
+    const uint16_t w = getword(6);
+    p->ship.sstat = int16_t(getword(2));
+    p->ship.hstat = int16_t(getword(4));
+    p->ship.sup = int16_t(w & 15);
+    p->ship.cloaked = int16_t(w >> 4 & 15);
+    p->ship.armies = int16_t(w >> 8);
+    if (p->ship.hstat < 0)
+        ++thisplayer->ship.wins;
+}
+
+void execorbitermsg()
+{
+    PLAYER *p = peership();
+    if (!p)
+        return;
+    p->ship.x = int16_t(getword(2));
+    p->ship.y = int16_t(getword(4));
+    tendorbiter(p);
+}
+
+void execplanettorpmsg()
+{
+    const PLANET *pl = namedplanet();
+    const uint16_t angle = getword(4);
+    if (!peership() || !pl || angle >= 360)
+        return;
+    PTORP *t = new (std::nothrow) PTORP{};
+    if (!t)
+        return;
+    t->sx = pl->mass.sx;
+    t->sy = pl->mass.sy;
+    t->x = pl->mass.x;
+    t->y = pl->mass.y;
+    t->head = int16_t(angle);
+    t->vel = 32;
+    t->maxhit = 2000;
+    t->maxrng = 500;
+    t->playerid = msg.ioline[1];
+    t->id = msg.ioline[6];
+    t->rtime = 0;
+    t->local = 0;
+    t->next = torplist;
+    torplist = t;
+}
+
+void execplanetdetonatemsg()
+{
+    if (peership())
+        detonateplanettorp(msg.ioline[1], msg.ioline[6]);
+}
+
+void execbeammsg()
+{
+    PLAYER *p = peership();
+    PLANET *pl = namedplanet();
+    const int8_t count = int8_t(msg.ioline[4]);
+    const uint8_t type = msg.ioline[5];
+    // The race indexes the race tables: 0 (nonaligned) to 8.
+    if (!p || !pl || type > 8)
+        return;
+    p->ship.armies = int16_t(p->ship.armies + count);
+    pl->armies = int16_t(pl->armies + count);
+    if (pl->armies != 0)
+        pl->armytype = type;
+}
+
+void execphitmsg()
+{
+    PLANET *pl = namedplanet();
+    if (peership() && pl)
+        pl->armies = int16_t(getword(4));
+}

@@ -1,0 +1,167 @@
+// The packet layer on the serial line: every message goes out as its own
+// bytes, a sequence number and a checksum.  The receiver finds a packet by
+// its first byte, runs packets strictly in order and asks the sender to go
+// back (a NACK) on a bad checksum or when the gap in the numbering reaches
+// a multiple of five; the sender then repeats everything from there.
+#include "link/packet.h"
+
+#include <cstring>
+
+#include "link/connection.h"
+#include "link/mail.h"
+#include "link/messages.h"
+#include "platform/serial.h"
+#include "simulation/armies.h"
+#include "simulation/defence.h"
+#include "world/world.h"
+
+uint8_t out_sequence, in_sequence, pack_size;
+packet out_packs[256];
+packet in_pack;
+
+namespace {
+
+constexpr uint8_t NACK = 16, NEWPLAYER = 9;
+
+// Fourteen 0xFF bytes: no message identifier, so a receiver looking for a
+// packet start skips them, and one stuck in a damaged packet completes it
+// with them and throws it away.
+constexpr char preamble[] = "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF";
+
+void put(const uint8_t *bytes, int count) { asiputb(myport, reinterpret_cast<const char *>(bytes), count); }
+void take(uint8_t *bytes, int count) { asigetb(myport, reinterpret_cast<char *>(bytes), count); }
+
+} // namespace
+
+uint16_t msg_length(uint8_t msg_type)
+{
+    static constexpr uint8_t lengths[17] = {0, 8, 8, 8, 8, 8, 6, 2, 4, 2, 8, 8, 8, 6, 6, 8, 4};
+    return msg_type < sizeof lengths ? lengths[msg_type] : 0;
+}
+
+void sendpacket(const uint8_t *inbufr, uint16_t bufsiz)
+{
+    if (bufsiz > sizeof(packet::data))
+        bufsiz = sizeof(packet::data);
+    packet &p = out_packs[out_sequence];
+    p = packet{};
+    std::memcpy(p.data, inbufr, bufsiz);
+    p.sequence = out_sequence;
+    p.cksum = out_sequence;
+    for (int i = 0; i < bufsiz; ++i)
+        p.cksum = uint8_t(p.cksum + p.data[i]);
+    put(p.data, bufsiz);
+    put(&p.sequence, 1);
+    put(&p.cksum, 1);
+    if (p.data[0] != NACK)
+        ++out_sequence;
+}
+
+int get_msg_len(packet &p)
+{
+    while (getrxcnt(myport) > 0) {
+        take(p.data, 1);
+        if (const uint16_t len = msg_length(p.data[0]))
+            return len + 1;
+    }
+    return 0;
+}
+
+int receivepackets()
+{
+    for (;;) {
+        const unsigned waiting = getrxcnt(myport);
+        if (pack_size == 0 ? waiting == 0 : waiting < pack_size)
+            return 0;
+        if (pack_size == 0) {
+            pack_size = uint8_t(get_msg_len(in_pack));
+            if (pack_size == 0 || getrxcnt(myport) < pack_size)
+                return 0;
+        }
+        take(in_pack.data + 1, pack_size - 2);
+        take(&in_pack.sequence, 1);
+        take(&in_pack.cksum, 1);
+
+        uint8_t sum = in_pack.sequence;
+        for (int i = 0; i <= pack_size - 2; ++i)
+            sum = uint8_t(sum + in_pack.data[i]);
+        pack_size = 0;
+
+        if (sum != in_pack.cksum) {
+            if (in_pack.data[0] != NACK)
+                sendnackmsg(in_sequence);
+        } else if (in_pack.data[0] == NACK) {
+            execpacket(in_pack);
+        } else if (in_pack.sequence == in_sequence) {
+            ++in_sequence;
+            execpacket(in_pack);
+        } else {
+            // The gap is taken between the plain numbers 0-255, not round the ring.
+            const int d = int(in_pack.sequence) - int(in_sequence);
+            if (d % 5 == 0)
+                sendnackmsg(in_sequence);
+        }
+    }
+}
+
+void execpacket(const packet &pack)
+{
+    std::memcpy(msg.ioline, pack.data, sizeof pack.data);
+    const uint8_t id = msg.ioline[0];
+    if (!connected) {
+        // Until this side is connected, only a ship's announcement counts.
+        if (id == NEWPLAYER) {
+            execplayermsg(msg.ioline[1]);
+            connected = 1;
+        }
+        return;
+    }
+    switch (id) {
+    case 1: execvectormsg(); break;
+    case 2: execlaunchtorpmsg(); break;
+    case 3: execshootphasermsg(); break;
+    case 4: execdetonatemsg(); break;
+    case 5: execstatusmsg(); break;
+    case 6: execorbitermsg(); break;
+    case 7: updatesystems(); break;
+    case 8: execmailmsg(); break;
+    case 9: execplayermsg(msg.ioline[1]); break;
+    case 10: {
+        const int16_t px = int16_t(getword(2)), py = int16_t(getword(4));
+        const uint16_t angle = getword(6);
+        const int16_t power = int16_t(msg.ioline[1] * 256);
+        // A bearing outside 0-359 cannot come from a planet and would aim the
+        // beam outside the angle tables.
+        if (angle < 360)
+            execplanetphasermsg(px, py, int16_t(angle), power);
+        break;
+    }
+    case 11: execplanettorpmsg(); break;
+    case 12: execplanetdetonatemsg(); break;
+    case 13: execbeammsg(); break;
+    case 14: execphitmsg(); break;
+    case 15: execdwnloadmsg(); break;
+    case 16: execnackmsg(); break;
+    default: break;
+    }
+}
+
+void sendnackmsg(uint8_t expected)
+{
+    const uint8_t nack[4] = {NACK, uint8_t(thisplayer->ship.id), expected, 0};
+    sendpacket(nack, sizeof nack);
+}
+
+void execnackmsg()
+{
+    asiputb(myport, preamble, int(std::strlen(preamble)));
+    for (uint8_t seq = msg.ioline[2]; seq != out_sequence; ++seq)
+        retrans_packet(out_packs[seq]);
+}
+
+void retrans_packet(const packet &p)
+{
+    put(p.data, msg_length(p.data[0]));
+    put(&p.sequence, 1);
+    put(&p.cksum, 1);
+}

@@ -1,0 +1,87 @@
+// The host's side of the connection: it waits for the call, answers at the
+// first ring, sends its galaxy and registers the ship that joins.
+#include "link/connection.h"
+
+#include <cstring>
+
+#include "link/messages.h"
+#include "link/packet.h"
+#include "platform/clock.h"
+#include "platform/serial.h"
+#include "platform/textscreen.h"
+#include "world/world.h"
+
+namespace {
+
+void sendgalaxy(int16_t rate)
+{
+    uint8_t image[SYSTMBYTES];
+    packsystm(image);
+    const unsigned wait = packetwait(rate);
+    int remaining = SYSTMBYTES, at = 0, packcnt = 0;
+    while (remaining > 0) {
+        ++packcnt;
+        const int bytes = remaining < 6 ? remaining : 6;
+        msg.ioline[0] = 15;
+        msg.ioline[1] = uint8_t(bytes);
+        std::memcpy(msg.ioline + 2, image + at, size_t(bytes));
+        at += bytes;
+        sendpacket(msg.ioline, 8);
+        remaining = SYSTMBYTES - at;
+        // About what one packet takes on the line, so the transmit buffer
+        // never fills.
+        delay(wait);
+    }
+    // The end mark: no bytes; the data field keeps the last chunk.
+    ++packcnt;
+    msg.ioline[0] = 15;
+    msg.ioline[1] = 0;
+    sendpacket(msg.ioline, 8);
+    cprintf("Sent packet %d bytes remaining %d\n", packcnt, remaining);
+    delay(wait);
+}
+
+} // namespace
+
+void setupmodem(int port) { hayessetup(port, 1); }
+
+void setupcomms()
+{
+    const int16_t rate = openport("Open Failure\n\r");
+    do {
+        waitsecs(1);
+        cprintf("*");
+        escquits();
+    } while (!modemanswer(0));
+    cprintf("\n\rConnected, sending the universe.\n\r");
+    waitsecs(1);
+    asiclear(myport, 1);
+    sendgalaxy(rate);
+    // The user's download normally ends within this wait, so its ship's
+    // announcement is waiting when the frames start again.
+    waitsecs(10);
+    startframe = biostime();
+    clrscr();
+}
+
+void execplayermsg(uint8_t id)
+{
+    if (id >= NSHIPIDS)
+        return;
+    // A newcomer of another team keeps its id; one of ours takes the next
+    // free serial after it.
+    int newid = id;
+    while (newid < id + 15 && newid < NSHIPIDS && pmap[newid])
+        ++newid;
+    if (newid >= NSHIPIDS)
+        return;
+    if (!linkplayer(uint8_t(newid)))
+        return;
+    const PLAYER *slot = thisplayer->ship.next;
+    // Tell the newcomer every ship on the ring, its own first.
+    const PLAYER *p = slot;
+    do {
+        sendnewplayermsg(uint8_t(p->ship.id));
+        p = p->ship.next;
+    } while (p != slot);
+}
