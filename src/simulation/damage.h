@@ -9,7 +9,9 @@ enum damagesource { HEAT, TORPEDOBLAST, PHASERHIT };
 
 int16_t damage(int16_t maxhit, int16_t maxrng, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // Shields first, then the hull; at a negative hull the status goes out and,
-// if calldie, the ship dies.
-void damagesequence(int16_t d, damagesource source, int calldie);
+// if calldie, the ship dies.  1 when the hull was found below 0.
+int damagesequence(int16_t d, damagesource source, int calldie);
+// d armies off planet p of system s by the local ship's weapon.
+void damageplanet(int s, int p, int16_t d);
 int firephaser();
 void phaserhit(PLAYER *shooter);

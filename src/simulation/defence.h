@@ -5,6 +5,9 @@
 
 extern const int16_t armytypes[9];
 
+// The planets of that race defend themselves against v from now on.
+void markhostile(VESSEL &v, int16_t armytype);
+
 void defendsystems();
 int hostile(int star, int planet, PLAYER *p);
 void defendplanet(int s, int p, PLAYER *pl);

@@ -1,0 +1,117 @@
+// Armies on the planets: their growth, their beaming to and from the local
+// ship, and the minute steps of stars and planets along their circles.
+#include "simulation/armies.h"
+
+#include "link/messages.h"
+#include "platform/random.h"
+#include "simulation/defence.h"
+#include "world/world.h"
+
+namespace {
+
+// One minute's step along the body's circle about (cx, cy).
+void circlestep(BODY &b, int16_t cx, int16_t cy)
+{
+    int32_t a = (b.head == 1 ? b.angle - b.inc : b.angle + b.inc) % 360;
+    b.angle = int16_t(a < 0 ? a + 360 : a);
+    b.x = int16_t(cx + ((sine[b.angle] * b.radius) >> 9));
+    b.y = int16_t(cy + ((cosine[b.angle] * b.radius) >> 9));
+}
+
+// Armies grow without limit but for the 16 bits that hold them: a planet
+// left alone long enough stays at the most it can hold.
+void grow(PLANET &pl, int16_t n)
+{
+    const int32_t armies = pl.armies + n;
+    pl.armies = int16_t(armies < 32767 ? armies : 32767);
+}
+
+int capacity(const VESSEL &v) { return 2 * (20 - v.maxwarp); }
+
+// The orbited planet, or nullptr when the ship orbits anything else.
+PLANET *orbitedplanet(const VESSEL &v, int &s, int &p)
+{
+    if (!v.inorbit || !v.body || (v.body->cls != 1 && v.body->cls != 2))
+        return nullptr;
+    s = v.body->id / 4;
+    p = v.body->id - 4 * s - 1;
+    return &systm[s].planet[p];
+}
+
+} // namespace
+
+void updatesystems()
+{
+    for (SYSTEM &sys : systm) {
+        STAR &star = sys.star;
+        if (star.mass.cls != 0)
+            circlestep(star.mass, star.xc, star.yc);
+        for (PLANET &pl : sys.planet) {
+            if (pl.mass.cls == 0)
+                continue;
+            circlestep(pl.mass, star.mass.x, star.mass.y);
+            // One chance in four on a class 1 planet, about one in six on others.
+            const int32_t r = rnd();
+            if ((pl.mass.cls == 1 ? 4 * r : 6 * r) / 32767 == 0)
+                grow(pl, 1);
+        }
+    }
+}
+
+void updatearmies()
+{
+    for (SYSTEM &sys : systm)
+        for (PLANET &pl : sys.planet)
+            if (pl.mass.cls != 0)
+                grow(pl, pl.mass.cls == 1 ? 12 : 4);
+}
+
+int beam_up()
+{
+    VESSEL &me = thisplayer->ship;
+    int s, p;
+    PLANET *pl = orbitedplanet(me, s, p);
+    const int16_t race = raceof(me);
+    if (!pl || pl->armies <= 0 || pl->armytype != race || me.armies >= capacity(me))
+        return 0;
+    pl->armies = int16_t(pl->armies - 1);
+    me.armies = int16_t(me.armies + 1);
+    sendbeammsg(s, p, -1, race);
+    return 1;
+}
+
+int beam_down()
+{
+    VESSEL &me = thisplayer->ship;
+    if (me.armies <= 0 || !me.inorbit)
+        return 0;
+    const int16_t cls = me.body->cls;
+    if (cls >= 3 && cls <= 5)
+        return 0;
+    int s, p;
+    PLANET *pl = orbitedplanet(me, s, p);
+    const int16_t race = raceof(me);
+    me.armies = int16_t(me.armies - 1);
+    if (!pl) {
+        // Nowhere to land: the army is lost.  No planet changed, so nothing
+        // goes to the other machine; the status message carries the count.
+        return 1;
+    }
+    if (pl->armies <= 0) {
+        pl->armies = int16_t(pl->armies + 1);   // the first army of a new owner
+        pl->armytype = race;
+        sendbeammsg(s, p, 1, race);
+    } else if (pl->armytype == race) {
+        pl->armies = int16_t(pl->armies + 1);   // reinforcement
+        sendbeammsg(s, p, 1, race);
+    } else {
+        // One defender and one attacker die; the planet falls when its last
+        // defender does and the ship still has armies to hold it.
+        markhostile(me, pl->armytype);
+        pl->armies = int16_t(pl->armies - 1);
+        if (pl->armies == 0 && me.armies > 0)
+            pl->armytype = race;
+        sendbeammsg(s, p, -1, race);
+    }
+    return 1;
+}
