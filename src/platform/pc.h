@@ -52,6 +52,33 @@ void onservice(std::function<void()> fn);
 // Run at exit, last added first (the speaker's WAV file, closing ports).
 void onexit(std::function<void()> fn);
 
+// Waiting.  A tick read that directly follows another tick read, and a
+// keyboard poll that finds nothing directly after another that found
+// nothing, mean the program is only waiting: the machine then lets a tick
+// pass (sleeping in the real clocks, advancing the fast clock).  service()
+// forgets the previous call, so every other platform call breaks the run.
+enum class waitcall { none, tickread, emptypoll };
+waitcall previouscall();
+void setpreviouscall(waitcall c);
+void waitnexttick();               // until the tick count next changes
+void waitforkey();                 // one step of a wait for a keystroke; may end the run (status 3)
+
+// The timer tick's interrupt 1Ch: run its vector once; whether a program
+// handler has replaced the BIOS's empty one.
+void runtickvector();
+bool tickhooked();
+
+// Setting the BIOS count (as the DOS TIME command does), for testing the
+// midnight wrap.
+void setbiostime(int32_t tick);
+
+// Switching on: bootpc resets each device to its power-on state.
+void resetclock();
+void resetkeyboard();
+void resettextscreen();
+void resetgameport();
+void resetrandom();
+
 // The text screen: 80 x 25 cells of character (code page 437) and attribute
 // (background << 4 | foreground).
 constexpr int TEXTCOLS = 80, TEXTROWS = 25;
@@ -60,6 +87,12 @@ const textcell *textcells();           // TEXTROWS * TEXTCOLS, row-major
 int cursorcol();                       // 0-based
 int cursorrow();
 void cursorshape(int &start, int &end);
+// The cursor shows unless bit 5 of its start line is set or the start line
+// lies below the 14-line character cell.
+bool cursorvisible();
+
+// The Unicode character that code page 437 shows for a character code.
+char32_t cp437(uint8_t ch);
 
 // Which screen the display shows: the text screen or a graphics page.
 bool graphicsmode();
@@ -85,9 +118,17 @@ struct face {
 };
 void setface(face *f);
 face *currentface();
+// The window face, in a build with SDL2 (VX_WINDOW): nullptr when no
+// window can be opened, and the machine then runs headless.
+face *openwindow(const options &o);
 
 // Keystrokes from the key script or the window enter the BIOS buffer here.
 bool storekey(uint16_t key);
+bool keybufferfull();
+// The key script's keys that have come due enter the buffer while it has
+// room; the tick of the next key still to come, or -1 when none is left.
+void feedscriptkeys();
+int32_t nextscriptkey();
 
 // Devices that the machine calls by name.
 void takeduescreenshots();     // the --screenshot requests whose tick has come

@@ -1,0 +1,157 @@
+// The PC's clock: the BIOS tick count and the waits, on one of three time
+// bases (real time, N times real time, or virtual time that moves only when
+// the program waits).
+//
+// Machine time is counted in thousandths of a cycle of the timer chip's
+// 1,193,180 Hz input: a tick is exactly 65,536 cycles, a millisecond exactly
+// 1,193,180 thousandths, so the fast clock adds waits without rounding.
+#include "platform/clock.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "platform/pc.h"
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+constexpr int64_t PERSECOND = 1193180LL * 1000;   // machine time units a second
+constexpr int64_t PERTICK = 65536LL * 1000;
+constexpr int64_t PERMS = 1193180;
+constexpr int64_t PERDAY = int64_t(TICKSPERDAY) * PERTICK;
+
+struct clockstate {
+    int64_t dayoffset = 0;       // units from midnight to switch-on
+    steady::time_point on = steady::now();
+    int64_t virtualnow = 0;      // the fast clock's units since switch-on
+    int64_t starttick = 0;       // the tick of the day at switch-on, counted on across midnights
+};
+clockstate clk;
+
+bool fast() { return pc::settings().clock == pc::clockmode::fast; }
+double factor() { return pc::settings().clock == pc::clockmode::scaled ? pc::settings().factor : 1.0; }
+
+// Units of machine time since switch-on.
+int64_t now()
+{
+    if (fast())
+        return clk.virtualnow;
+    const double secs = std::chrono::duration<double>(steady::now() - clk.on).count();
+    return int64_t(secs * factor() * double(PERSECOND));
+}
+
+int64_t tickindex(int64_t t) { return (clk.dayoffset + t) / PERTICK; }
+int64_t nextboundary(int64_t t) { return (tickindex(t) + 1) * PERTICK - clk.dayoffset; }
+
+void sleepunits(int64_t units)
+{
+    if (units > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(double(units) / (double(PERSECOND) * factor())));
+}
+
+// The fast clock moves to t one tick boundary at a time, so that the tick
+// hook and the devices see every tick.
+void advanceto(int64_t t)
+{
+    for (int64_t b = nextboundary(clk.virtualnow); b <= t; b = nextboundary(clk.virtualnow)) {
+        clk.virtualnow = b;
+        pc::service();
+    }
+    clk.virtualnow = t;
+}
+
+// Real waits sleep in short slices, servicing the machine between them so
+// that the serial ports and the window stay alive.
+void sleepuntil(int64_t t)
+{
+    constexpr auto slice = std::chrono::milliseconds(5);
+    for (int64_t n = now(); n < t; n = now()) {
+        const auto left = std::chrono::duration<double>(double(t - n) / (double(PERSECOND) * factor()));
+        std::this_thread::sleep_for(std::min<std::chrono::duration<double>>(left, slice));
+        pc::service();
+    }
+}
+
+int64_t secondssincemidnight()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+} // namespace
+
+namespace pc {
+
+void resetclock()
+{
+    const auto wall = std::chrono::system_clock::now().time_since_epoch();
+    const double fraction = std::chrono::duration<double>(wall).count();
+    const double subsecond = fraction - double(int64_t(fraction));
+    clk.dayoffset = secondssincemidnight() * PERSECOND + int64_t(subsecond * double(PERSECOND));
+    clk.on = steady::now();
+    clk.virtualnow = 0;
+    clk.starttick = tickindex(0);
+}
+
+void setbiostime(int32_t tick)
+{
+    // The count changes, machine time since switch-on does not.
+    const int64_t t = now();
+    const int64_t before = tickindex(t);
+    const int64_t within = (clk.dayoffset + t) % PERTICK;
+    clk.dayoffset = int64_t(tick % TICKSPERDAY) * PERTICK + within - t;
+    while (clk.dayoffset < 0)
+        clk.dayoffset += PERDAY;
+    clk.starttick += tickindex(t) - before;
+}
+
+int32_t tickssincestart() { return int32_t(tickindex(now()) - clk.starttick); }
+
+double machinems() { return double(now()) / double(PERMS); }
+
+void passtime(unsigned ms)
+{
+    service();
+    const int64_t target = now() + int64_t(ms) * PERMS;
+    if (fast())
+        advanceto(target);
+    else
+        sleepuntil(target);
+    service();
+}
+
+void waitnexttick()
+{
+    const int64_t b = nextboundary(now());
+    if (fast()) {
+        advanceto(b);
+        return;
+    }
+    for (int64_t n = now(); n < b; n = now())
+        sleepunits(b - n);
+}
+
+} // namespace pc
+
+int32_t biostime()
+{
+    if (pc::previouscall() == pc::waitcall::tickread)
+        pc::waitnexttick();
+    pc::service();
+    pc::setpreviouscall(pc::waitcall::tickread);
+    return int32_t(tickindex(now()) % TICKSPERDAY);
+}
+
+void delay(unsigned ms) { pc::passtime(ms); }
+
+void waitsecs(unsigned secs) { pc::passtime(secs * 1000u); }
+
+long timeofday()
+{
+    pc::service();
+    return long((clk.dayoffset + now()) / PERSECOND % 86400);
+}

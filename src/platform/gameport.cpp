@@ -1,0 +1,127 @@
+// The I/O ports that the game touches (the game port at 0x201) and the
+// interrupt vector table with the timer tick's 1Ch.
+#include "platform/gameport.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "platform/pc.h"
+
+namespace {
+
+constexpr uint16_t GAMEPORT = 0x201;
+constexpr int TICKVECTOR = 0x1C;
+// Reads for which an axis timer runs at full deflection: the stick's
+// resistance, as counted by a polling loop.
+constexpr double FULLREADS = 1000;
+
+// The BIOS's own 1Ch handler does nothing; programs chain to it.
+void biostickhandler() {}
+
+std::array<interrupt_handler, 256> vectors{};
+
+struct gameport {
+    std::function<bool(pc::stickstate &)> source;
+    bool triggered = false;      // the one-shots have been fired since switch-on
+    bool stick = false;          // a stick answered at the last firing
+    long xleft = 0, yleft = 0;   // reads for which each timer still runs
+    bool button1 = false, button2 = false;
+};
+gameport port;
+
+long reads(double axis) { return std::lround(std::clamp(axis, 0.0, 1.0) * FULLREADS); }
+
+// Writing fires the four one-shots; each runs for a time set by its
+// resistance.  Without a stick the resistance is infinite and they never
+// time out.
+void fire()
+{
+    pc::stickstate s;
+    port.triggered = true;
+    port.stick = port.source && port.source(s);
+    if (!port.stick) {
+        port.button1 = port.button2 = false;
+        return;
+    }
+    port.xleft = reads(s.x);
+    port.yleft = reads(s.y);
+    port.button1 = s.button1;
+    port.button2 = s.button2;
+}
+
+// Bits 0-3: timers A X, A Y, B X, B Y still running (joystick B is never
+// connected); bits 4-7: buttons A1, A2, B1, B2, clear while pressed.
+uint8_t readport()
+{
+    uint8_t v = 0xF0;
+    if (port.button1)
+        v &= ~0x10;
+    if (port.button2)
+        v &= ~0x20;
+    if (!port.triggered)
+        return v;
+    v |= 0x0C;
+    if (!port.stick)
+        return v | 0x03;
+    if (port.xleft > 0) {
+        v |= 0x01;
+        --port.xleft;
+    }
+    if (port.yleft > 0) {
+        v |= 0x02;
+        --port.yleft;
+    }
+    return v;
+}
+
+} // namespace
+
+uint8_t inportb(uint16_t p)
+{
+    pc::service();
+    return p == GAMEPORT ? readport() : 0xFF;   // nothing else answers: the bus floats high
+}
+
+void outportb(uint16_t p, uint8_t)
+{
+    pc::service();
+    if (p == GAMEPORT)
+        fire();
+}
+
+// Interrupt numbers are a byte, as the INT instruction's operand is.
+interrupt_handler getvect(int vector)
+{
+    pc::service();
+    return vectors[uint8_t(vector)];
+}
+
+void setvect(int vector, interrupt_handler handler)
+{
+    pc::service();
+    vectors[uint8_t(vector)] = handler;
+}
+
+namespace pc {
+
+void setsticksource(std::function<bool(stickstate &)> source) { port.source = std::move(source); }
+
+void runtickvector()
+{
+    if (interrupt_handler h = vectors[TICKVECTOR])
+        h();
+}
+
+bool tickhooked() { return vectors[TICKVECTOR] && vectors[TICKVECTOR] != biostickhandler; }
+
+void resetgameport()
+{
+    auto source = std::move(port.source);
+    port = {};
+    port.source = std::move(source);
+    vectors.fill(nullptr);
+    vectors[TICKVECTOR] = biostickhandler;
+}
+
+} // namespace pc

@@ -1,0 +1,145 @@
+// The BIOS keyboard buffer and the services that read it: interrupt 16h,
+// the console status and the run-time library's key read without echo.
+#include "platform/keyboard.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/machine.h"
+#include "platform/pc.h"
+#include "platform/textscreen.h"
+
+namespace {
+
+// The BIOS ring of 16 words holds 15 keystrokes: one slot stays empty so
+// that a full ring can be told from an empty one.
+struct keyring {
+    std::array<uint16_t, 16> slots{};
+    unsigned head = 0, tail = 0;
+    bool empty() const { return head == tail; }
+    bool full() const { return (tail + 1) % slots.size() == head; }
+};
+keyring ring;
+
+int consolebyte = -1;     // getch: the scan code still owed after a 0
+int hookwaits = 0;        // ticks waited for the tick hook to type a key
+
+// A program that only polls for keys and finds none is waiting for one.
+bool emptypoll()
+{
+    const bool waiting = pc::previouscall() == pc::waitcall::emptypoll;
+    pc::service();
+    if (!ring.empty())
+        return false;
+    if (waiting) {
+        pc::waitforkey();
+        if (!ring.empty())
+            return false;
+    }
+    pc::setpreviouscall(pc::waitcall::emptypoll);
+    return true;
+}
+
+uint16_t take()
+{
+    const uint16_t key = ring.slots[ring.head];
+    ring.head = (ring.head + 1) % ring.slots.size();
+    hookwaits = 0;
+    return key;
+}
+
+} // namespace
+
+namespace pc {
+
+void resetkeyboard()
+{
+    ring = {};
+    consolebyte = -1;
+    hookwaits = 0;
+}
+
+bool storekey(uint16_t key)
+{
+    if (ring.full())
+        return false;
+    ring.slots[ring.tail] = key;
+    ring.tail = (ring.tail + 1) % ring.slots.size();
+    return true;
+}
+
+bool keybufferfull() { return ring.full(); }
+
+// Keys come from the script at their ticks, from the window, or from a tick
+// handler (the joystick) given a second to type one.  With none of them a
+// headless run would wait for ever, so it ends.
+void waitforkey()
+{
+    const int32_t next = nextscriptkey();
+    if (next >= 0) {
+        if (settings().clock == clockmode::fast)
+            while (tickssincestart() < next && ring.empty())
+                waitnexttick(), service();
+        else
+            waitnexttick(), service();
+        return;
+    }
+    if (currentface()) {
+        // A player at the window: in the fast clock a tick passes for each
+        // real one, the real clocks run by themselves.
+        const bool fastclock = settings().clock == clockmode::fast;
+        std::this_thread::sleep_for(std::chrono::milliseconds(fastclock ? 55 : 5));
+        if (fastclock)
+            waitnexttick();
+        service();
+        return;
+    }
+    constexpr int HOOKWAIT = 18;
+    if (tickhooked() && hookwaits < HOOKWAIT) {
+        ++hookwaits;
+        waitnexttick();
+        service();
+        return;
+    }
+    std::fflush(stdout);
+    std::fputs("key script exhausted\n", stderr);
+    pcexit(3);
+}
+
+} // namespace pc
+
+uint16_t bioskeyread()
+{
+    pc::service();
+    while (ring.empty())
+        pc::waitforkey();
+    return take();
+}
+
+bool bioskeyready() { return !emptypoll(); }
+
+bool bioskeystore(uint16_t key)
+{
+    pc::service();
+    return pc::storekey(key);
+}
+
+bool kbhit() { return consolebyte >= 0 || !emptypoll(); }
+
+int getch()
+{
+    if (consolebyte >= 0) {
+        const int b = consolebyte;
+        consolebyte = -1;
+        pc::service();
+        return b;
+    }
+    const uint16_t key = bioskeyread();
+    if ((key & 0xFF) == 0) {
+        consolebyte = key >> 8;
+        return 0;
+    }
+    return key & 0xFF;
+}

@@ -1,0 +1,312 @@
+// The machine as a whole: switching it on from the command line, servicing
+// its devices at every platform call, and the one way out of the program.
+#include "platform/machine.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string_view>
+
+#include "platform/keyscript.h"
+#include "platform/pc.h"
+
+#ifndef VX_VERSION
+#define VX_VERSION "1.0.0"
+#endif
+
+namespace pc {
+
+namespace {
+
+face *theface = nullptr;
+std::vector<std::function<void()>> servicefns, exitfns;
+void (*dumper)(const char *path) = nullptr;
+waitcall previous = waitcall::none;
+bool inservice = false;
+int32_t tickserviced = 0;   // ticks whose 1Ch interrupt has run
+std::chrono::steady_clock::time_point lastpresent;
+
+// The window is redrawn at most this often; the game may draw much faster.
+constexpr auto presentperiod = std::chrono::milliseconds(15);
+
+} // namespace
+
+options &settings()
+{
+    static options o;
+    return o;
+}
+
+void setface(face *f) { theface = f; }
+face *currentface() { return theface; }
+
+void onservice(std::function<void()> fn) { servicefns.push_back(std::move(fn)); }
+void onexit(std::function<void()> fn) { exitfns.push_back(std::move(fn)); }
+
+waitcall previouscall() { return previous; }
+void setpreviouscall(waitcall c) { previous = c; }
+
+// A platform call made by the machine's own work (a tick handler storing a
+// key, a device's pump) does not service the machine again.
+void service()
+{
+    if (inservice)
+        return;
+    struct guard {
+        guard() { inservice = true; }
+        ~guard() { inservice = false; }
+    } busy;
+    previous = waitcall::none;
+    for (const int32_t now = tickssincestart(); tickserviced < now;) {
+        ++tickserviced;
+        runtickvector();
+    }
+    for (const auto &fn : servicefns)
+        fn();
+    if (theface) {
+        theface->poll();
+        const auto t = std::chrono::steady_clock::now();
+        if (t - lastpresent >= presentperiod) {
+            lastpresent = t;
+            theface->present();
+        }
+    }
+    takeduescreenshots();
+    feedscriptkeys();
+}
+
+} // namespace pc
+
+namespace {
+
+std::string progname = "vextara";
+
+[[noreturn]] void usage(const std::string &what)
+{
+    std::fprintf(stderr, "%s: %s (try --help)\n", progname.c_str(), what.c_str());
+    std::exit(2);
+}
+
+void help()
+{
+    std::printf(
+        "usage: %s [options]\n"
+        "  --headless              no window: the text screen goes to standard output\n"
+        "  --clock=real|fast|N     real time, virtual time that moves only while waiting,\n"
+        "                          or N times real time\n"
+        "  --keys FILE             type the keys of a key script ('-' for standard input)\n"
+        "  --seed N                seed the random numbers with N\n"
+        "  --screenshot TICK:FILE  write the screen at that tick as a PNG (repeatable)\n"
+        "  --dump-state FILE       write the game state as JSON at exit\n"
+        "  --speaker-wav FILE      write what the speaker played as a WAV file at exit\n"
+        "  --listen [ADDR:]PORT    where the modem answers calls (default 2323)\n"
+        "  --com1 DEV ... --com4 DEV  a real serial device behind that port\n"
+        "  --fullscreen            start the window in full screen\n"
+        "  --scale N               the window at N times the screen's size\n"
+        "  --help, --version\n",
+        progname.c_str());
+}
+
+template <typename T>
+bool whole(std::string_view s, T &value)
+{
+    if (s.empty())
+        return false;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+void clockoption(const std::string &v, pc::options &o)
+{
+    if (v == "real") {
+        o.clock = pc::clockmode::real;
+        return;
+    }
+    if (v == "fast") {
+        o.clock = pc::clockmode::fast;
+        return;
+    }
+    char *end = nullptr;
+    const double n = std::strtod(v.c_str(), &end);
+    if (v.empty() || *end != '\0' || !std::isfinite(n) || n <= 0)
+        usage("--clock wants real, fast or a positive number, not '" + v + "'");
+    o.clock = pc::clockmode::scaled;
+    o.factor = n;
+}
+
+void screenshotoption(const std::string &v, pc::options &o)
+{
+    const auto colon = v.find(':');
+    int32_t tick;
+    if (colon == std::string::npos || !whole(std::string_view(v).substr(0, colon), tick) || tick < 0 ||
+        colon + 1 == v.size())
+        usage("--screenshot wants TICK:FILE, not '" + v + "'");
+    o.screenshots.push_back({tick, v.substr(colon + 1)});
+}
+
+void listenoption(const std::string &v, pc::options &o)
+{
+    const auto colon = v.rfind(':');
+    const std::string_view port = colon == std::string::npos ? std::string_view(v) : std::string_view(v).substr(colon + 1);
+    unsigned n;
+    if (!whole(port, n) || n < 1 || n > 65535 || colon == 0)
+        usage("--listen wants [ADDR:]PORT with a port from 1 to 65535, not '" + v + "'");
+    o.listen = v;
+}
+
+void parse(int argc, char **argv, pc::options &o)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i], value;
+        bool hasvalue = false;
+        if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.resize(eq);
+            hasvalue = true;
+        }
+        auto take = [&]() -> std::string {
+            if (hasvalue)
+                return value;
+            if (i + 1 >= argc)
+                usage(arg + " wants a value");
+            return argv[++i];
+        };
+        auto file = [&] {
+            std::string v = take();
+            if (v.empty())
+                usage(arg + " wants a file name");
+            return v;
+        };
+        auto flag = [&] {
+            if (hasvalue)
+                usage(arg + " takes no value");
+        };
+        if (arg == "--help") {
+            flag();
+            help();
+            std::exit(0);
+        } else if (arg == "--version") {
+            flag();
+            std::printf("%s %s\n", progname.c_str(), VX_VERSION);
+            std::exit(0);
+        } else if (arg == "--headless") {
+            flag();
+            o.headless = true;
+        } else if (arg == "--fullscreen") {
+            flag();
+            o.fullscreen = true;
+        } else if (arg == "--clock") {
+            clockoption(take(), o);
+        } else if (arg == "--keys") {
+            o.keys = file();
+        } else if (arg == "--seed") {
+            const std::string v = take();
+            if (!whole(v, o.seed))
+                usage("--seed wants a whole number from 0 to 4294967295, not '" + v + "'");
+            o.seeded = true;
+        } else if (arg == "--screenshot") {
+            screenshotoption(take(), o);
+        } else if (arg == "--dump-state") {
+            o.dumpstate = file();
+        } else if (arg == "--speaker-wav") {
+            o.speakerwav = file();
+        } else if (arg == "--listen") {
+            listenoption(take(), o);
+        } else if (arg.size() == 6 && arg.starts_with("--com") && arg[5] >= '1' && arg[5] <= '4') {
+            o.com[arg[5] - '1'] = take();
+            if (o.com[arg[5] - '1'].empty())
+                usage(arg + " wants a device");
+        } else if (arg == "--scale") {
+            const std::string v = take();
+            if (!whole(v, o.scale) || o.scale < 1 || o.scale > 16)
+                usage("--scale wants a whole number from 1 to 16, not '" + v + "'");
+        } else {
+            usage("unknown option '" + arg + "'");
+        }
+    }
+}
+
+void loadkeys(const std::string &file)
+{
+    std::string text;
+    if (file == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "keys %s: cannot be read\n", file.c_str());
+            std::exit(2);
+        }
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    std::vector<pc::scriptkey> keys;
+    pc::scripterror error;
+    if (!pc::parsekeyscript(text, keys, error)) {
+        std::fprintf(stderr, "keys %s: line %d: %s\n", file.c_str(), error.line, error.what.c_str());
+        std::exit(2);
+    }
+    pc::usekeyscript(std::move(keys));
+}
+
+} // namespace
+
+// Nothing runs yet while the command line is read, so its errors leave
+// straight away.
+void bootpc(int argc, char **argv, const char *name)
+{
+    progname = name;
+    pc::options &o = pc::settings();
+    o = pc::options{};
+    o.program = name;
+    parse(argc, argv, o);
+
+    pc::resetclock();
+    pc::resetkeyboard();
+    pc::resettextscreen();
+    pc::resetgameport();
+    pc::resetrandom();
+    pc::setpreviouscall(pc::waitcall::none);
+    pc::tickserviced = 0;
+    pc::usekeyscript({});
+    if (!o.keys.empty())
+        loadkeys(o.keys);
+
+    pc::setface(nullptr);
+    if (!o.headless) {
+#ifdef VX_WINDOW
+        pc::setface(pc::openwindow(o));
+#endif
+        if (!pc::currentface()) {
+            std::fprintf(stderr, "%s: no window can be opened here; running headless\n", name);
+            o.headless = true;
+        }
+    }
+}
+
+void setstatedumper(void (*dump)(const char *path)) { pc::dumper = dump; }
+
+void pcexit(int code)
+{
+    static bool leaving = false;
+    if (!leaving) {
+        leaving = true;
+        const pc::options &o = pc::settings();
+        if (pc::dumper && !o.dumpstate.empty())
+            pc::dumper(o.dumpstate.c_str());
+        pc::speakerfinish();
+        pc::serialfinish();
+        for (auto fn = pc::exitfns.rbegin(); fn != pc::exitfns.rend(); ++fn)
+            (*fn)();
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(code);
+}

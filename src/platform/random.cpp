@@ -1,0 +1,54 @@
+// The run-time library's random numbers: one generator (a 64-bit linear
+// congruential state with a permuted 32-bit output), seeded from the time of
+// day or from --seed so that a run can be repeated.
+#include "platform/random.h"
+
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/pc.h"
+
+namespace {
+
+uint64_t state = 0;
+
+constexpr uint64_t MULTIPLIER = 6364136223846793005ULL;
+constexpr uint64_t INCREMENT = 1442695040888963407ULL;
+
+uint32_t next32()
+{
+    const uint64_t old = state;
+    state = old * MULTIPLIER + INCREMENT;
+    const auto xorshifted = uint32_t(((old >> 18) ^ old) >> 27);
+    const auto rot = unsigned(old >> 59);
+    return (xorshifted >> rot) | (xorshifted << ((32 - rot) & 31));
+}
+
+void seed(uint64_t s)
+{
+    state = 0;
+    next32();
+    state += s;
+    next32();
+}
+
+} // namespace
+
+void randomize()
+{
+    pc::service();
+    const pc::options &o = pc::settings();
+    seed(o.seeded ? o.seed : uint64_t(timeofday()));
+}
+
+int rnd()
+{
+    pc::service();
+    return int(next32() >> 17);
+}
+
+namespace pc {
+
+void resetrandom() { seed(1); }
+
+} // namespace pc
