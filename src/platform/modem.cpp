@@ -1,0 +1,476 @@
+// The virtual Hayes modem.  Every socket is non-blocking and looked at only
+// when the machine services its ports, so the program never waits on the
+// network except for a name lookup when it dials.
+#include "platform/modem.h"
+
+#include "platform/pc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+
+namespace pc {
+
+namespace {
+
+constexpr std::size_t LINEMAX = 128;      // the longest command line the modem holds
+constexpr double RINGPERIOD = 2000;       // milliseconds between rings, and from the answer to CONNECT
+constexpr auto DIALTIMEOUT = std::chrono::seconds(30);
+
+// "HOST:PORT", "[V6ADDR]:PORT" or a bare "HOST" (port left empty).  A text
+// with several colons and no brackets is a bare IPv6 address.
+bool splithostport(const std::string &text, std::string &host, std::string &port)
+{
+    port.clear();
+    if (!text.empty() && text[0] == '[') {
+        const auto close = text.find(']');
+        if (close == std::string::npos)
+            return false;
+        host = text.substr(1, close - 1);
+        const std::string rest = text.substr(close + 1);
+        if (rest.empty())
+            return true;
+        if (rest[0] != ':')
+            return false;
+        port = rest.substr(1);
+        return !port.empty();
+    }
+    const auto colon = text.find(':');
+    if (colon == std::string::npos || text.find(':', colon + 1) != std::string::npos) {
+        host = text;
+        return true;
+    }
+    host = text.substr(0, colon);
+    port = text.substr(colon + 1);
+    return !port.empty();
+}
+
+bool validport(const std::string &port)
+{
+    if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), ::isdigit))
+        return false;
+    const long n = std::stol(port);
+    return n >= 1 && n <= 65535;
+}
+
+// Up to three digits at s[i]; absent digits read as 0 unless required.
+bool readnumber(const std::string &s, std::size_t &i, int &value, bool required)
+{
+    const std::size_t start = i;
+    value = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && i - start < 4)
+        value = value * 10 + (s[i++] - '0');
+    if (i == start)
+        return !required;
+    return value <= 255;
+}
+
+// How telling a failed dial is: of several addresses, the most telling
+// outcome is reported.
+int rank(modem::result r)
+{
+    switch (r) {
+    case modem::busy: return 3;
+    case modem::noanswer: return 2;
+    case modem::nocarrier: return 1;
+    default: return 0;
+    }
+}
+
+using addrlist = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
+
+} // namespace
+
+modem::modem(std::string listenat) : listenat_(std::move(listenat)) {}
+
+void modem::service()
+{
+    acceptcallers();
+    if (state_ == state::ringing)
+        ringcaller();
+    else if (state_ == state::dialling)
+        checkdialling();
+}
+
+std::size_t modem::send(const char *bytes, std::size_t n)
+{
+    if (state_ == state::online) {
+        const ssize_t sent = ::send(call_.get(), bytes, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent >= 0)
+            return static_cast<std::size_t>(sent);
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+            return 0;
+        // The call is gone; recv() finds out and says NO CARRIER once what
+        // the peer sent before it left has been delivered.
+        return n;
+    }
+    if (state_ == state::dialling)
+        return n;   // while it dials the modem does not listen to the program
+    for (std::size_t i = 0; i < n; ++i) {
+        if (state_ == state::online || state_ == state::dialling)
+            return i + send(bytes + i, n - i);
+        type(bytes[i]);
+    }
+    return n;
+}
+
+std::size_t modem::recv(char *bytes, std::size_t room)
+{
+    std::size_t n = 0;
+    for (;;) {
+        const std::size_t take = std::min(room - n, said_.size());
+        std::copy_n(said_.begin(), take, bytes + n);
+        said_.erase(0, take);
+        n += take;
+        if (n == room || state_ != state::online)
+            return n;
+        const ssize_t got = ::recv(call_.get(), bytes + n, room - n, MSG_DONTWAIT);
+        if (got > 0)
+            return n + static_cast<std::size_t>(got);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return n;
+        hangup();   // the peer closed the call (or it broke): say so next
+        say(nocarrier);
+    }
+}
+
+int modem::waitfd() const
+{
+    return state_ == state::online ? call_.get() : -1;
+}
+
+void modem::type(char c)
+{
+    if (echo_)
+        said_ += c;
+    if (c == '\r') {
+        if (overflow_)
+            say(error);
+        else
+            execute(typed_);
+        typed_.clear();
+        overflow_ = false;
+    } else if (typed_.size() < LINEMAX) {
+        typed_ += c;
+    } else {
+        overflow_ = true;
+    }
+}
+
+// One command line: "AT" and any number of commands, blanks between them
+// allowed; whatever came before the "AT" is line noise.  The commands before
+// a bad one take effect, the bad one and the rest do not.
+void modem::execute(const std::string &line)
+{
+    std::size_t i = 0;
+    while (i + 1 < line.size() && !(std::toupper(static_cast<unsigned char>(line[i])) == 'A' &&
+                                     std::toupper(static_cast<unsigned char>(line[i + 1])) == 'T'))
+        ++i;
+    if (i + 1 >= line.size())
+        return;
+    i += 2;
+    for (;;) {
+        while (i < line.size() && line[i] == ' ')
+            ++i;
+        if (i == line.size())
+            break;
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(line[i++])));
+        int v = 0;
+        bool good = false;
+        switch (c) {
+        case 'Z':
+            good = readnumber(line, i, v, false);
+            if (good)
+                reset();
+            break;
+        case 'E':
+            good = readnumber(line, i, v, false) && v <= 1;
+            if (good)
+                echo_ = v == 1;
+            break;
+        case 'V':
+            good = readnumber(line, i, v, false) && v <= 1;
+            if (good)
+                verbose_ = v == 1;
+            break;
+        case 'F':
+            // A TCP call is always full duplex (F1); half duplex cannot be had.
+            good = readnumber(line, i, v, false) && v == 1;
+            break;
+        case 'X':
+            // Every level is accepted; the modem always gives its full set of
+            // results, BUSY and NO DIALTONE included.
+            good = readnumber(line, i, v, false) && v <= 4;
+            break;
+        case 'S': {
+            // Only S0 (rings to answer) means anything to a TCP call; the
+            // other registers tune a telephone line and are accepted as such.
+            int reg = 0;
+            good = readnumber(line, i, reg, true) && i < line.size() && line[i] == '=';
+            if (good) {
+                ++i;
+                good = readnumber(line, i, v, true) && (reg != 0 || autoanswer(v));
+            }
+            break;
+        }
+        case 'D':
+            if (!dial(line.substr(i)))
+                say(error);
+            return;   // the dial's outcome is its result
+        default:
+            break;
+        }
+        if (!good) {
+            say(error);
+            return;
+        }
+    }
+    say(ok);
+}
+
+// The dial string: an optional T (tone) or P (pulse), which a TCP call does
+// not need, then HOST or HOST:PORT.  Blanks are ignored, as in a telephone
+// number.  False when there is no number to dial.
+bool modem::dial(std::string number)
+{
+    number.erase(std::remove(number.begin(), number.end(), ' '), number.end());
+    if (!number.empty() && std::strchr("TtPp", number[0]))
+        number.erase(0, 1);
+    std::string host, port;
+    if (!splithostport(number, host, port) || host.empty())
+        return false;
+    if (port.empty())
+        port = DEFAULTPORT;
+    if (!validport(port))
+        return false;
+
+    hangup();   // a caller still ringing is dropped
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) {
+        say(nocarrier);
+        return true;
+    }
+    const addrlist guard(found, freeaddrinfo);
+    addresses_.clear();
+    for (const addrinfo *a = found; a; a = a->ai_next) {
+        address entry{};
+        std::memcpy(&entry.sa, a->ai_addr, a->ai_addrlen);
+        entry.len = a->ai_addrlen;
+        addresses_.push_back(entry);
+    }
+    nextaddress_ = 0;
+    failure_ = nodialtone;
+    giveup_ = std::chrono::steady_clock::now() + DIALTIMEOUT;
+    state_ = state::dialling;
+    trynextaddress();
+    return true;
+}
+
+void modem::trynextaddress()
+{
+    while (nextaddress_ < addresses_.size()) {
+        const address &a = addresses_[nextaddress_++];
+        descriptor s(::socket(a.sa.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (!s)
+            continue;   // no line at all for this kind of address
+        if (::connect(s.get(), reinterpret_cast<const sockaddr *>(&a.sa), a.len) == 0) {
+            call_ = std::move(s);
+            state_ = state::online;
+            say(connect);
+            return;
+        }
+        if (errno == EINPROGRESS) {
+            call_ = std::move(s);
+            return;
+        }
+        dialfailed(errno);
+    }
+    call_.reset();
+    state_ = state::idle;
+    say(failure_);
+}
+
+void modem::dialfailed(int err)
+{
+    const result r = err == ECONNREFUSED ? busy : err == ETIMEDOUT ? noanswer : nocarrier;
+    if (rank(r) > rank(failure_))
+        failure_ = r;
+}
+
+void modem::checkdialling()
+{
+    if (std::chrono::steady_clock::now() >= giveup_) {
+        hangup();
+        say(noanswer);
+        return;
+    }
+    pollfd p{call_.get(), POLLOUT, 0};
+    if (::poll(&p, 1, 0) <= 0)
+        return;
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (::getsockopt(call_.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+        err = errno;
+    if (err == 0) {
+        state_ = state::online;
+        say(connect);
+        return;
+    }
+    call_.reset();
+    dialfailed(err);
+    trynextaddress();
+}
+
+// S0=n: listen from now on when n > 0, stop listening at 0.  False when the
+// modem cannot listen where it was told to.
+bool modem::autoanswer(int rings)
+{
+    if (rings == 0) {
+        listener_.reset();
+        if (state_ == state::ringing)
+            hangup();
+    } else if (!listener_ && !startlistening()) {
+        return false;
+    }
+    answerrings_ = rings;
+    return true;
+}
+
+bool modem::startlistening()
+{
+    std::string host, port;
+    bool parsed = splithostport(listenat_, host, port);
+    if (parsed && port.empty()) {
+        parsed = host.find(':') == std::string::npos;
+        std::swap(host, port);   // a bare number is the port, on every address
+    }
+    if (!parsed || !validport(port)) {
+        std::fprintf(stderr, "modem: cannot answer on \"%s\": not [ADDR:]PORT\n", listenat_.c_str());
+        return false;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo *found = nullptr;
+    if (const int rc = getaddrinfo(host.empty() ? nullptr : host.c_str(), port.c_str(), &hints, &found)) {
+        std::fprintf(stderr, "modem: cannot answer on \"%s\": %s\n", listenat_.c_str(), gai_strerror(rc));
+        return false;
+    }
+    const addrlist guard(found, freeaddrinfo);
+    // IPv6 first: on all addresses one IPv6 socket takes IPv4 callers too.
+    int err = EADDRNOTAVAIL;
+    for (const int family : {AF_INET6, AF_INET}) {
+        for (const addrinfo *a = found; a; a = a->ai_next) {
+            if (a->ai_family != family)
+                continue;
+            descriptor s(::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+            if (!s) {
+                err = errno;
+                continue;
+            }
+            const int one = 1, zero = 0;
+            ::setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            if (family == AF_INET6)
+                ::setsockopt(s.get(), IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
+            if (::bind(s.get(), a->ai_addr, a->ai_addrlen) == 0 && ::listen(s.get(), 4) == 0) {
+                listener_ = std::move(s);
+                return true;
+            }
+            err = errno;
+        }
+    }
+    std::fprintf(stderr, "modem: cannot answer on \"%s\": %s\n", listenat_.c_str(), std::strerror(err));
+    return false;
+}
+
+// Z: the modem's defaults (echo, verbose results, no auto-answer).
+void modem::reset()
+{
+    echo_ = true;
+    verbose_ = true;
+    autoanswer(0);
+}
+
+void modem::say(result r)
+{
+    static const char *const words[] = {"OK", "CONNECT", "RING", "NO CARRIER", "ERROR",
+                                        "CONNECT 1200", "NO DIALTONE", "BUSY", "NO ANSWER"};
+    if (verbose_) {
+        said_ += "\r\n";
+        said_ += words[r];
+        said_ += "\r\n";
+    } else {
+        said_ += static_cast<char>('0' + r);
+        said_ += '\r';
+    }
+}
+
+void modem::hangup()
+{
+    call_.reset();
+    state_ = state::idle;
+    answerat_ = -1;
+}
+
+// Callers arrive whenever the listener has them; while a call is ringing,
+// being dialled or up, a newcomer is hung up on at once.
+void modem::acceptcallers()
+{
+    if (!listener_)
+        return;
+    for (;;) {
+        descriptor caller(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!caller)
+            return;
+        if (state_ != state::idle)
+            continue;
+        call_ = std::move(caller);
+        state_ = state::ringing;
+        rings_ = 0;
+        nextring_ = machinems();
+        answerat_ = -1;
+    }
+}
+
+// A ring every RINGPERIOD of machine time from the caller's arrival; the
+// answer comes with the S0-th ring and CONNECT one period after it.
+void modem::ringcaller()
+{
+    if (callergone()) {
+        hangup();
+        return;
+    }
+    const double now = machinems();
+    while (answerat_ < 0 && now >= nextring_) {
+        say(ring);
+        ++rings_;
+        if (rings_ >= answerrings_)
+            answerat_ = nextring_ + RINGPERIOD;
+        nextring_ += RINGPERIOD;
+    }
+    if (answerat_ >= 0 && now >= answerat_) {
+        state_ = state::online;
+        answerat_ = -1;
+        say(connect);
+    }
+}
+
+// Whether a ringing caller has hung up (what it sent early stays unread).
+bool modem::callergone() const
+{
+    char c;
+    const ssize_t got = ::recv(call_.get(), &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+} // namespace pc

@@ -1,0 +1,81 @@
+// The virtual Hayes modem behind a serial port: "AT" command lines from the
+// program, numeric or verbose result codes back, and calls carried over TCP.
+// Dialling "HOST" or "HOST:PORT" connects to that address; with S0=n (n > 0)
+// it listens and answers a caller at the n-th ring.  Once connected, data
+// passes raw in both directions until either side hangs up.
+#pragma once
+
+#include "platform/serialline.h"
+
+#include <chrono>
+#include <string>
+#include <sys/socket.h>
+#include <vector>
+
+namespace pc {
+
+class modem final : public serialline {
+public:
+    static constexpr const char *DEFAULTPORT = "2323";
+
+    // listenat: "[ADDR:]PORT" where S0=n answers calls.
+    explicit modem(std::string listenat);
+
+    void service() override;
+    std::size_t send(const char *bytes, std::size_t n) override;
+    std::size_t recv(char *bytes, std::size_t room) override;
+    int waitfd() const override;
+
+    enum result {
+        ok = 0, connect = 1, ring = 2, nocarrier = 3, error = 4,
+        nodialtone = 6, busy = 7, noanswer = 8
+    };
+
+private:
+    enum class state { idle, ringing, dialling, online };
+
+    void type(char c);
+    void execute(const std::string &line);
+    bool dial(std::string number);
+    bool autoanswer(int rings);
+    bool startlistening();
+    void reset();
+    void say(result r);
+    void hangup();
+
+    void acceptcallers();
+    void ringcaller();
+    bool callergone() const;
+    void trynextaddress();
+    void dialfailed(int err);
+    void checkdialling();
+
+    std::string listenat_;
+    state state_ = state::idle;
+    std::string typed_;          // the command line being typed
+    bool overflow_ = false;      // the line grew past what the modem holds
+    std::string said_;           // what the modem has yet to say to the program
+    bool echo_ = true;           // E
+    bool verbose_ = true;        // V
+    int answerrings_ = 0;        // S0
+
+    descriptor listener_;
+    descriptor call_;            // the caller ringing, the call being dialled, or the call up
+
+    // Ringing: machine time in milliseconds of the next ring and of the answer.
+    int rings_ = 0;
+    double nextring_ = 0;
+    double answerat_ = -1;
+
+    // Dialling: the addresses of the number, the next to try, the outcome so far.
+    struct address {
+        sockaddr_storage sa;
+        socklen_t len;
+    };
+    std::vector<address> addresses_;
+    std::size_t nextaddress_ = 0;
+    result failure_ = nodialtone;
+    std::chrono::steady_clock::time_point giveup_;
+};
+
+} // namespace pc

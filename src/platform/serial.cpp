@@ -1,0 +1,253 @@
+// The serial kit: four ports, each a receive and a transmit buffer between
+// the program and the line behind the port (the virtual modem, or a real
+// device given with --comN).  What the kit's interrupt service did, moving
+// bytes between the buffers and the line, happens whenever the machine is
+// serviced, which every platform call does.
+#include "platform/serial.h"
+
+#include "platform/machine.h"
+#include "platform/modem.h"
+#include "platform/pc.h"
+#include "platform/serialdevice.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <poll.h>
+#include <string>
+
+namespace {
+
+constexpr int PORTS = 4;
+constexpr long SPEEDS[] = {50, 75, 110, 134, 150, 300, 600, 1200, 1800, 2000,
+                           2400, 3600, 4800, 7200, 9600, 19200};
+constexpr int INTERRUPTDRIVEN = 3;        // the one mode: receive and transmit both by interrupt
+constexpr unsigned MAXBUFFER = 65535;     // a buffer must fit a 16-bit count
+constexpr std::size_t MAXNUMBER = 63;     // a host name and port
+constexpr int CLEARRX = 1, CLEARTX = 2;   // asiclear: which buffers
+
+struct port {
+    std::unique_ptr<pc::serialline> line;   // none while the port is closed
+    std::deque<char> rx, tx;
+    std::size_t rxsize = 0, txsize = 0;
+    bool pulse = false;                     // hmdialmode: dial with pulses
+    // What getrxcnt last reported and when, to tell a program that asks
+    // again and again with nothing else in between.
+    std::size_t lastcount = 0;
+    unsigned long lastpump = 0;
+};
+
+std::array<port, PORTS> ports;
+unsigned long pumps = 0;   // times the ports have been serviced
+
+port *openport(int p)
+{
+    if (p < 0 || p >= PORTS || !ports[p].line)
+        return nullptr;
+    return &ports[p];
+}
+
+void pump(port &pt)
+{
+    pt.line->service();
+    char chunk[4096];
+    while (!pt.tx.empty()) {
+        const std::size_t n = std::min(pt.tx.size(), sizeof chunk);
+        std::copy_n(pt.tx.begin(), n, chunk);
+        const std::size_t sent = pt.line->send(chunk, n);
+        pt.tx.erase(pt.tx.begin(), pt.tx.begin() + static_cast<std::ptrdiff_t>(sent));
+        if (sent < n)
+            break;
+    }
+    while (pt.rx.size() < pt.rxsize) {
+        const std::size_t room = std::min(pt.rxsize - pt.rx.size(), sizeof chunk);
+        const std::size_t got = pt.line->recv(chunk, room);
+        pt.rx.insert(pt.rx.end(), chunk, chunk + got);
+        if (got < room)
+            break;
+    }
+}
+
+void pumpall()
+{
+    ++pumps;
+    for (port &pt : ports)
+        if (pt.line)
+            pump(pt);
+}
+
+// A program spinning on getrxcnt waits on the line for a millisecond
+// instead of burning the processor; it wakes as soon as bytes arrive.
+void waitforline(const port &pt)
+{
+    pollfd p{pt.line->waitfd(), POLLIN, 0};
+    ::poll(&p, p.fd >= 0 ? 1 : 0, 1);
+}
+
+void closeport(port &pt)
+{
+    pump(pt);   // what the line takes now still goes out
+    pt = port{};
+}
+
+// One command line to the modem, whole or not at all.
+int command(int p, const std::string &text)
+{
+    pc::service();
+    port *pt = openport(p);
+    const std::string line = "AT" + text + "\r";
+    if (!pt || pt->txsize - pt->tx.size() < line.size())
+        return -1;
+    pt->tx.insert(pt->tx.end(), line.begin(), line.end());
+    pump(*pt);
+    return 0;
+}
+
+} // namespace
+
+int asiopen(int p, int mode, unsigned rxsize, unsigned txsize, long baud,
+            int parity, int stopbits, int databits, int dtr, int rts)
+{
+    pc::service();
+    if (p < 0 || p >= PORTS || ports[p].line)
+        return -1;
+    if (mode != INTERRUPTDRIVEN || rxsize == 0 || txsize == 0 || rxsize > MAXBUFFER || txsize > MAXBUFFER)
+        return -1;
+    if (std::find(std::begin(SPEEDS), std::end(SPEEDS), baud) == std::end(SPEEDS))
+        return -1;
+    if (parity < 0 || parity > 2 || stopbits < 1 || stopbits > 2 || databits < 5 || databits > 8)
+        return -1;
+
+    std::unique_ptr<pc::serialline> line;
+    const std::string &device = pc::settings().com[p];
+    if (device.empty()) {
+        line = std::make_unique<pc::modem>(pc::settings().listen);
+    } else {
+        try {
+            line = std::make_unique<pc::serialdevice>(device, baud, parity, stopbits, databits, dtr != 0, rts != 0);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "COM%d: %s\n", p + 1, e.what());
+            return -1;
+        }
+    }
+    static bool pumping = false;   // one service for all ports, from the first opening on
+    if (!pumping) {
+        pc::onservice(pumpall);
+        pumping = true;
+    }
+    port &pt = ports[p];
+    pt = port{};
+    pt.line = std::move(line);
+    pt.rxsize = rxsize;
+    pt.txsize = txsize;
+    return 0;
+}
+
+int asiquit(int p)
+{
+    pc::service();
+    port *pt = openport(p);
+    if (!pt)
+        return -1;
+    closeport(*pt);
+    return 0;
+}
+
+void _asiexit(int code)
+{
+    pc::serialfinish();
+    pcexit(code);
+}
+
+void pc::serialfinish()
+{
+    for (port &pt : ports)
+        if (pt.line)
+            closeport(pt);
+}
+
+int asiputb(int p, const char *buf, int count)
+{
+    pc::service();
+    port *pt = openport(p);
+    if (!pt || !buf || count <= 0)
+        return 0;
+    const std::size_t n = std::min(static_cast<std::size_t>(count), pt->txsize - pt->tx.size());
+    pt->tx.insert(pt->tx.end(), buf, buf + n);
+    pump(*pt);
+    return static_cast<int>(n);
+}
+
+int asigetb(int p, char *buf, int count)
+{
+    pc::service();
+    port *pt = openport(p);
+    if (!pt || !buf || count <= 0)
+        return 0;
+    const std::size_t n = std::min(static_cast<std::size_t>(count), pt->rx.size());
+    std::copy_n(pt->rx.begin(), n, buf);
+    pt->rx.erase(pt->rx.begin(), pt->rx.begin() + static_cast<std::ptrdiff_t>(n));
+    return static_cast<int>(n);
+}
+
+unsigned getrxcnt(int p)
+{
+    pc::service();
+    port *pt = openport(p);
+    if (!pt)
+        return 0;
+    if (pumps == pt->lastpump + 1 && pt->rx.size() == pt->lastcount && pt->rx.size() < pt->rxsize) {
+        waitforline(*pt);
+        pump(*pt);
+    }
+    pt->lastpump = pumps;
+    pt->lastcount = pt->rx.size();
+    return static_cast<unsigned>(pt->rx.size());
+}
+
+// which: 1 the receive buffer, 2 the transmit buffer, 3 both.
+int asiclear(int p, int which)
+{
+    pc::service();   // first everything the line has said so far
+    port *pt = openport(p);
+    if (!pt || which < CLEARRX || which > (CLEARRX | CLEARTX))
+        return -1;
+    if (which & CLEARRX)
+        pt->rx.clear();
+    if (which & CLEARTX)
+        pt->tx.clear();
+    return 0;
+}
+
+int hmreset(int p) { return command(p, "Z"); }
+int hmduplex(int p, int full) { return command(p, "F" + std::to_string(full)); }
+int hmcarrdisc(int p, int tenths) { return command(p, "S10=" + std::to_string(tenths)); }
+int hmecho(int p, int on) { return command(p, "E" + std::to_string(on)); }
+int hmextend(int p, int level) { return command(p, "X" + std::to_string(level)); }
+int hmringnum(int p, int rings) { return command(p, "S0=" + std::to_string(rings)); }
+int hmverbose(int p, int on) { return command(p, "V" + std::to_string(on)); }
+
+// Tone or pulse for the dials that follow; the modem hears of it with the number.
+int hmdialmode(int p, int pulse)
+{
+    pc::service();
+    port *pt = openport(p);
+    if (!pt)
+        return -1;
+    pt->pulse = pulse != 0;
+    return 0;
+}
+
+int hmdial(int p, const char *number)
+{
+    if (!number)
+        return -1;
+    const std::string n(number);
+    if (n.empty() || n.size() > MAXNUMBER ||
+        std::any_of(n.begin(), n.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; }))
+        return -1;
+    port *pt = openport(p);
+    return command(p, std::string("D") + (pt && pt->pulse ? "P" : "T") + n);
+}

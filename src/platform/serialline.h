@@ -1,0 +1,60 @@
+// What stands behind one of the PC's serial ports: the virtual modem or a
+// real serial device.  The serial kit moves bytes between a port's buffers
+// and its line whenever the machine is serviced; a line never blocks.
+#pragma once
+
+#include <cstddef>
+#include <unistd.h>
+
+namespace pc {
+
+// A file descriptor that closes itself.
+class descriptor {
+public:
+    descriptor() = default;
+    explicit descriptor(int fd) : fd_(fd) {}
+    ~descriptor() { reset(); }
+    descriptor(descriptor &&other) noexcept : fd_(other.release()) {}
+    descriptor &operator=(descriptor &&other) noexcept
+    {
+        if (this != &other)
+            reset(other.release());
+        return *this;
+    }
+    descriptor(const descriptor &) = delete;
+    descriptor &operator=(const descriptor &) = delete;
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+class serialline {
+public:
+    virtual ~serialline() = default;
+    // Timers and connections that move on their own (rings, dialling).
+    virtual void service() {}
+    // Takes up to n bytes that the program transmits; returns how many the
+    // line took now (the rest stays in the transmit buffer).
+    virtual std::size_t send(const char *bytes, std::size_t n) = 0;
+    // Delivers up to room received bytes; returns how many.
+    virtual std::size_t recv(char *bytes, std::size_t room) = 0;
+    // A descriptor that becomes readable when bytes may arrive, or -1.
+    virtual int waitfd() const = 0;
+};
+
+} // namespace pc
