@@ -1,0 +1,241 @@
+// The packet layer on a real line: what goes out byte for byte, what comes
+// in, what is refused, and the go-back-N resend.
+#include <gtest/gtest.h>
+
+#include "link/peerline.h"
+#include "link/twoships.h"
+#include "platform/serial.h"
+
+namespace {
+
+const bytes PREAMBLE(14, 0xFF);
+
+// A vector message from the other ship putting it at x.
+bytes peervector(int16_t x) { return {1, PEERID, lo(x), hi(x), 0x10, 0x00, 0x5A, 0x00}; }
+
+class packets : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resettwoships();
+        ASSERT_TRUE(line.open());
+        line.drain();
+    }
+
+    // A packet of ours whose bytes end what the test expects to see: anything
+    // sent before it shows up ahead of it.
+    bytes marker()
+    {
+        const uint8_t seq = out_sequence;
+        sendnewplayermsg(0x55);
+        return wire({9, 0x55}, seq);
+    }
+
+    int16_t peerx() const { return player[1].ship.x; }
+
+    peerline line;
+};
+
+TEST_F(packets, NewPlayerExampleGoesOutAsFourBytes)
+{
+    out_sequence = 5;
+    sendnewplayermsg(0x30);
+    EXPECT_EQ(line.take(4), (bytes{0x09, 0x30, 0x05, 0x3E}));
+    EXPECT_EQ(out_sequence, 6);
+}
+
+TEST_F(packets, PacketFillingTheBufferExactlyRunsInTheSameCall)
+{
+    line.feed(wire(peervector(1234), 0));
+    receivepackets();
+    EXPECT_EQ(peerx(), 1234);
+    EXPECT_EQ(in_sequence, 1);
+    EXPECT_EQ(getrxcnt(0), 0u);
+    EXPECT_EQ(pack_size, 0);
+}
+
+TEST_F(packets, PacketMissingItsLastByteRunsWhenTheByteArrives)
+{
+    const bytes p = wire(peervector(777), 0);
+    line.feed(bytes(p.begin(), p.end() - 1));
+    receivepackets();
+    EXPECT_EQ(peerx(), 0);
+    EXPECT_EQ(pack_size, 9);
+    line.feed(bytes(p.end() - 1, p.end()));
+    receivepackets();
+    EXPECT_EQ(peerx(), 777);
+    EXPECT_EQ(in_sequence, 1);
+}
+
+TEST_F(packets, BytesThatStartNoMessageAreSkipped)
+{
+    line.feed({0x00, 0xFF, 0x20, 0x41, 0x11, 0x80});
+    receivepackets();
+    EXPECT_EQ(getrxcnt(0), 0u);
+    EXPECT_EQ(pack_size, 0);
+    EXPECT_EQ(in_sequence, 0);
+
+    line.feed(bytes{0x00, 0x68, 0x65, 0x21} + wire(peervector(55), 0));
+    receivepackets();
+    EXPECT_EQ(peerx(), 55);
+}
+
+TEST_F(packets, NumbersWrapFrom255To0)
+{
+    out_sequence = 255;
+    sendnewplayermsg(0x30);
+    sendnewplayermsg(0x30);
+    EXPECT_EQ(line.take(8), wire({9, 0x30}, 255) + wire({9, 0x30}, 0));
+    EXPECT_EQ(out_sequence, 1);
+
+    in_sequence = 255;
+    line.feed(wire(peervector(1), 255) + wire(peervector(2), 0));
+    receivepackets();
+    EXPECT_EQ(peerx(), 2);
+    EXPECT_EQ(in_sequence, 1);
+}
+
+struct gapcase {
+    uint8_t expected, received;
+    bool nack;
+};
+
+TEST_F(packets, OutOfOrderPacketIsDroppedAndNackedWhenTheGapIsAMultipleOfFive)
+{
+    const gapcase cases[] = {
+        {3, 8, true}, {3, 4, false}, {3, 5, false}, {3, 6, false}, {3, 7, false},
+        {3, 13, true}, {10, 5, true}, {254, 4, true}, {254, 3, false}, {0, 255, true}, {0, 254, false},
+    };
+    for (const gapcase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "expecting " << int(c.expected) << ", receiving " << int(c.received));
+        in_sequence = c.expected;
+        out_sequence = 40;
+        line.feed(wire(peervector(99), c.received));
+        receivepackets();
+        EXPECT_EQ(peerx(), 0);
+        EXPECT_EQ(in_sequence, c.expected);
+        const bytes nack = c.nack ? wire({16, OURID, c.expected, 0}, 40) : bytes{};
+        const bytes expect = nack + marker();
+        EXPECT_EQ(line.take(expect.size()), expect);
+    }
+}
+
+TEST_F(packets, DamagedPacketDrawsANackAndTheSearchGoesOnAfterIt)
+{
+    in_sequence = 2;
+    bytes damaged = wire(peervector(11), 2);
+    damaged.back() ^= 0x01;
+    line.feed(damaged + wire(peervector(22), 2));
+    receivepackets();
+    EXPECT_EQ(peerx(), 22);
+    EXPECT_EQ(in_sequence, 3);
+    const bytes expect = wire({16, OURID, 2, 0}, 0) + marker();
+    EXPECT_EQ(line.take(expect.size()), expect);
+}
+
+TEST_F(packets, DamagedNackIsNotAnswered)
+{
+    out_sequence = 4;
+    bytes damaged = wire({16, PEERID, 0, 0}, 9);
+    damaged.back() ^= 0x80;
+    line.feed(damaged);
+    receivepackets();
+    const bytes expect = marker();
+    EXPECT_EQ(line.take(expect.size()), expect);
+}
+
+TEST_F(packets, NackForTheNextNumberDrawsOnlyThePreamble)
+{
+    out_sequence = 7;
+    line.feed(wire({16, PEERID, 7, 0}, 200));
+    receivepackets();
+    EXPECT_EQ(in_sequence, 0);
+    const bytes expect = PREAMBLE + marker();
+    EXPECT_EQ(line.take(expect.size()), expect);
+}
+
+TEST_F(packets, NackResendsTheLastThreePacketsAsFirstSent)
+{
+    out_sequence = 100;
+    VESSEL &me = thisplayer->ship;
+    me.x = -5;
+    me.y = 300;
+    me.head = 90;
+    me.vel = 7;
+    sendvectormsg(thisplayer);
+    sendstatusmsg(thisplayer);
+    sendorbitmsg();
+    const bytes first = line.take(10 + 10 + 8);
+    ASSERT_EQ(first.size(), 28u);
+
+    line.feed(wire({16, PEERID, 100, 0}, 0));
+    receivepackets();
+    const bytes expect = PREAMBLE + first + marker();
+    EXPECT_EQ(line.take(expect.size()), expect);
+}
+
+TEST_F(packets, SendingANackLeavesTheNumberForTheNextPacket)
+{
+    out_sequence = 20;
+    sendnackmsg(9);
+    EXPECT_EQ(out_sequence, 20);
+    const bytes expect = wire({16, OURID, 9, 0}, 20) + marker();
+    EXPECT_EQ(line.take(expect.size()), expect);
+}
+
+TEST_F(packets, PacketsSentBeforeThePortOpenedAreReplayedFromZero)
+{
+    asiquit(0);
+    for (int16_t x = 100; x < 103; ++x) {
+        thisplayer->ship.x = x;
+        sendvectormsg(thisplayer);
+    }
+    ASSERT_TRUE(line.open());
+    thisplayer->ship.x = 103;
+    sendvectormsg(thisplayer);
+    auto vec = [](int16_t x, uint8_t seq) { return wire({1, OURID, lo(x), hi(x), 0, 0, 0, 0}, seq); };
+    EXPECT_EQ(line.take(10), vec(103, 3));
+
+    line.feed(wire({16, PEERID, 0, 0}, 0));
+    receivepackets();
+    const bytes expect = PREAMBLE + vec(100, 0) + vec(101, 1) + vec(102, 2) + vec(103, 3);
+    EXPECT_EQ(line.take(expect.size()), expect);
+
+    // On the receiving side: numbers above 0 are dropped, 5 draws a NACK for
+    // 0, and the replay is then taken in order.
+    line.feed(wire(peervector(3), 3) + wire(peervector(4), 4));
+    receivepackets();
+    line.feed(wire(peervector(5), 5));
+    receivepackets();
+    EXPECT_EQ(peerx(), 0);
+    const bytes nack = wire({16, OURID, 0, 0}, 4) + marker();
+    EXPECT_EQ(line.take(nack.size()), nack);
+    line.feed(wire(peervector(10), 0));
+    receivepackets();
+    EXPECT_EQ(peerx(), 10);
+    line.feed(wire(peervector(11), 1) + wire(peervector(12), 2) + wire(peervector(13), 3));
+    receivepackets();
+    EXPECT_EQ(peerx(), 13);
+    EXPECT_EQ(in_sequence, 4);
+}
+
+TEST_F(packets, BeforeConnectingOnlyAShipAnnouncementIsActedOn)
+{
+    connected = 0;
+    line.feed(wire(peervector(50), 0) + wire({16, PEERID, 0, 0}, 1));
+    receivepackets();
+    EXPECT_EQ(in_sequence, 1);
+    EXPECT_EQ(peerx(), 0);
+
+    line.feed(wire({9, 0x52}, 1));
+    receivepackets();
+    EXPECT_EQ(connected, 1);
+    EXPECT_EQ(in_sequence, 2);
+    ASSERT_EQ(pmap[0x52], &player[2]);
+    // No preamble for the early NACK; the host's answer names the newcomer
+    // first, then the rest of the ring.
+    const bytes expect = wire({9, 0x52}, 0) + wire({9, PEERID}, 1) + wire({9, OURID}, 2) + marker();
+    EXPECT_EQ(line.take(expect.size()), expect);
+}
+
+} // namespace
