@@ -162,6 +162,16 @@ TEST_F(device, AReceiveBufferHolds4096AndTheLineKeepsTheRest)
     EXPECT_EQ(take(5000), bytes.substr(4096));
 }
 
+TEST_F(device, AProgramAskingOnlyForTheCountSeesBytesArrive)
+{
+    ASSERT_EQ(open(), 0);
+    fromfarend("abc");
+    unsigned n = 0;
+    for (auto until = steady_clock::now() + std::chrono::seconds(5); n < 3 && steady_clock::now() < until;)
+        n = getrxcnt(0);
+    EXPECT_EQ(n, 3u);
+}
+
 TEST_F(device, TakingStopsAtTheCountOrWhenTheBufferRunsEmpty)
 {
     ASSERT_EQ(open(), 0);

@@ -1,0 +1,321 @@
+// The virtual modem, two of them in one machine: port 0 answers on a free
+// loopback port, port 1 dials it.  Machine time runs on the fast clock, so
+// the rings keep their cadence without the test waiting for it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/pc.h"
+#include "platform/serial.h"
+#include "support/programs.h"
+
+namespace {
+
+using std::chrono::steady_clock;
+
+struct arrival {
+    std::string bytes;
+    double ms;   // machine time when they were found waiting
+};
+
+std::string joined(const std::vector<arrival> &as)
+{
+    std::string s;
+    for (const arrival &a : as)
+        s += a.bytes;
+    return s;
+}
+
+std::string takeall(int p)
+{
+    std::string s;
+    char buf[4096];
+    for (int n; (n = asigetb(p, buf, sizeof buf)) > 0;)
+        s.append(buf, static_cast<std::size_t>(n));
+    return s;
+}
+
+class modemtest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (std::string &dev : pc::settings().com)
+            dev.clear();
+        pc::settings().clock = pc::clockmode::fast;
+        port = freeport();
+        pc::settings().listen = "127.0.0.1:" + std::to_string(port);
+    }
+    void TearDown() override
+    {
+        for (int p = 0; p < 4; ++p)
+            asiquit(p);
+        pc::settings().clock = pc::clockmode::real;
+        pc::settings().listen = "2323";
+    }
+
+    void open(int p) { ASSERT_EQ(asiopen(p, 3, 4096, 4096, 2400, 0, 1, 8, 1, 1), 0); }
+
+    // A command line and the modem's whole answer, which it gives at once.
+    std::string command(int p, const std::string &line)
+    {
+        asiclear(p, 1);
+        const std::string bytes = line + "\r";
+        EXPECT_EQ(asiputb(p, bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()));
+        return takeall(p);
+    }
+
+    // What arrives on the ports while machine time moves on in steps of
+    // 50 ms, until done says so or 10 s of real time have passed.
+    using heard = std::vector<std::vector<arrival>>;
+    heard hear(const std::vector<int> &ps, const std::function<bool(const heard &)> &done)
+    {
+        heard h(ps.size());
+        for (auto until = steady_clock::now() + std::chrono::seconds(10);
+             !done(h) && steady_clock::now() < until;) {
+            delay(50);
+            for (std::size_t i = 0; i < ps.size(); ++i)
+                if (std::string got = takeall(ps[i]); !got.empty())
+                    h[i].push_back({got, pc::machinems()});
+        }
+        return h;
+    }
+
+    // Port 0 answers at the given ring, port 1 dials; the arrivals on each.
+    heard call(int rings, const std::string &number)
+    {
+        open(0);
+        open(1);
+        EXPECT_EQ(command(0, "ATE0V0S0=" + std::to_string(rings)), "ATE0V0S0=" + std::to_string(rings) + "\r0\r");
+        EXPECT_EQ(command(1, "ATE0V0"), "ATE0V0\r0\r");
+        EXPECT_EQ(hmdial(1, number.c_str()), 0);
+        return hear({0, 1}, [](const heard &h) {
+            return joined(h[0]).find('1') != std::string::npos && joined(h[1]).find('1') != std::string::npos;
+        });
+    }
+
+    void connect(int rings = 1)
+    {
+        const heard h = call(rings, "127.0.0.1:" + std::to_string(port));
+        ASSERT_EQ(joined(h[1]), "1\r");
+        ASSERT_EQ(joined(h[0]), std::string() + [&] {
+            std::string r;
+            for (int i = 0; i < rings; ++i)
+                r += "2\r";
+            return r;
+        }() + "1\r");
+    }
+
+    // Sends from one port and collects at the other until all has come.
+    std::string carry(int from, int to, const std::string &bytes)
+    {
+        EXPECT_EQ(asiputb(from, bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()));
+        const heard h = hear({to}, [&](const heard &sofar) { return joined(sofar[0]).size() >= bytes.size(); });
+        return joined(h[0]);
+    }
+
+    int port = 0;
+};
+
+TEST_F(modemtest, SpeaksInWordsUntilToldToUseDigits)
+{
+    open(0);
+    EXPECT_EQ(command(0, "AT"), "AT\r\r\nOK\r\n");
+    EXPECT_EQ(command(0, "ATE0V0"), "ATE0V0\r0\r");
+    EXPECT_EQ(command(0, "AT"), "0\r");
+    EXPECT_EQ(command(0, "ATZ"), "\r\nOK\r\n");
+    EXPECT_EQ(command(0, "AT"), "AT\r\r\nOK\r\n");
+}
+
+TEST_F(modemtest, AnswersEachCommandLine)
+{
+    const std::pair<std::string, std::string> lines[] = {
+        {"AT", "0\r"},
+        {"at e0 x1 f1 s10=100 v0", "0\r"},
+        {"ATZE0V0", "0\r"},
+        {"ATS0=0", "0\r"},
+        {"line noise AT", "0\r"},
+        {"hello", ""},
+        {"", ""},
+        {"ATY", "4\r"},
+        {"AT&F", "4\r"},
+        {"ATE2", "4\r"},
+        {"ATV2", "4\r"},
+        {"ATF0", "4\r"},
+        {"ATX5", "4\r"},
+        {"ATS0", "4\r"},
+        {"ATS=1", "4\r"},
+        {"ATS0=256", "4\r"},
+        {"ATS256=1", "4\r"},
+        {"ATE0Y", "4\r"},
+        {"ATD", "4\r"},
+        {"ATDT", "4\r"},
+        {"ATDT127.0.0.1:", "4\r"},
+        {"ATDT127.0.0.1:0", "4\r"},
+        {"ATDT127.0.0.1:99999", "4\r"},
+        {"ATDT127.0.0.1:23x", "4\r"},
+        {"ATDT[::1", "4\r"},
+        {"AT" + std::string(200, ' '), "4\r"},
+    };
+    open(0);
+    for (const auto &[line, answer] : lines) {
+        command(0, "ATZE0V0");
+        EXPECT_EQ(command(0, line), answer) << '"' << line << '"';
+    }
+}
+
+TEST_F(modemtest, CommandsBeforeABadOneTakeEffect)
+{
+    open(0);
+    EXPECT_EQ(command(0, "ATV0E0Y"), "ATV0E0Y\r4\r");
+    EXPECT_EQ(command(0, "AT"), "0\r");
+}
+
+TEST_F(modemtest, RingsEveryTwoSecondsAndConnectsTwoSecondsAfterTheAnsweringRing)
+{
+    for (int rings : {1, 3}) {
+        SCOPED_TRACE(rings);
+        const heard h = call(rings, "127.0.0.1:" + std::to_string(port));
+        EXPECT_EQ(joined(h[1]), "1\r");
+        std::vector<arrival> results;   // one result code to an arrival
+        for (const arrival &a : h[0])
+            for (std::size_t i = 0; i + 1 < a.bytes.size(); i += 2)
+                results.push_back({a.bytes.substr(i, 2), a.ms});
+        ASSERT_EQ(results.size(), static_cast<std::size_t>(rings + 1));
+        for (int i = 0; i < rings; ++i)
+            EXPECT_EQ(results[i].bytes, "2\r");
+        EXPECT_EQ(results[rings].bytes, "1\r");
+        for (int i = 1; i <= rings; ++i) {
+            const double gap = results[i].ms - results[i - 1].ms;
+            EXPECT_GE(gap, 1950);
+            EXPECT_LT(gap, 2150);
+        }
+        asiquit(0);
+        asiquit(1);
+    }
+}
+
+TEST_F(modemtest, CarriesRawBytesBothWaysOnceConnected)
+{
+    connect();
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes += static_cast<char>(i * 7 + 3);
+    bytes += "+++ATH0\r\xff\xff";
+    EXPECT_EQ(carry(0, 1, bytes), bytes);
+    EXPECT_EQ(carry(1, 0, bytes), bytes);
+}
+
+TEST_F(modemtest, HangingUpGivesNoCarrierAtTheOtherEnd)
+{
+    connect();
+    ASSERT_EQ(asiquit(1), 0);
+    const heard h = hear({0}, [](const heard &sofar) { return !sofar[0].empty(); });
+    EXPECT_EQ(joined(h[0]), "3\r");
+    EXPECT_EQ(command(0, "AT"), "0\r");   // back in command mode, and still answering:
+
+    open(1);
+    command(1, "ATE0V0");
+    ASSERT_EQ(hmdial(1, ("127.0.0.1:" + std::to_string(port)).c_str()), 0);
+    const heard again = hear({0}, [](const heard &sofar) { return joined(sofar[0]).size() >= 4; });
+    EXPECT_EQ(joined(again[0]), "2\r1\r");
+}
+
+// Whether a plain TCP caller is hung up on within 5 s of real time.
+bool hungup(int fd)
+{
+    for (auto until = steady_clock::now() + std::chrono::seconds(5); steady_clock::now() < until;) {
+        delay(10);
+        char c;
+        const ssize_t r = recv(fd, &c, 1, MSG_DONTWAIT);
+        if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+            return true;
+    }
+    return false;
+}
+
+int caller(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    return fd;
+}
+
+TEST_F(modemtest, TakesOneCallerAtATime)
+{
+    connect();
+    const int second = caller(port);
+    EXPECT_TRUE(hungup(second));
+    close(second);
+    EXPECT_EQ(carry(0, 1, "still here"), "still here");
+}
+
+TEST_F(modemtest, ACallerWhoHangsUpBeforeTheAnswerStopsTheRinging)
+{
+    open(0);
+    command(0, "ATE0V0S0=3");
+    const int early = caller(port);
+    const heard first = hear({0}, [](const heard &h) { return !h[0].empty(); });
+    EXPECT_EQ(joined(first[0]), "2\r");
+    close(early);
+    const double until = pc::machinems() + 8000;
+    const heard after = hear({0}, [&](const heard &) { return pc::machinems() >= until; });
+    EXPECT_EQ(joined(after[0]), "");
+
+    const int next = caller(port);   // the next caller rings afresh
+    const heard rung = hear({0}, [](const heard &h) { return !h[0].empty(); });
+    EXPECT_EQ(joined(rung[0]), "2\r");
+    close(next);
+}
+
+TEST_F(modemtest, ReportsWhyADialFailed)
+{
+    const std::pair<std::string, std::string> dials[] = {
+        {"127.0.0.1:" + std::to_string(port), "7\r"},   // nobody answers there yet: BUSY
+        {"127.0.0.1:" + std::to_string(freeport()), "7\r"},
+        {"nosuchhost.invalid", "3\r"},                  // no such number: NO CARRIER
+        {"nosuchhost.invalid:2323", "3\r"},
+    };
+    open(1);
+    for (const auto &[number, result] : dials) {
+        command(1, "ATZE0V0");
+        ASSERT_EQ(hmdial(1, number.c_str()), 0);
+        const heard h = hear({1}, [](const heard &sofar) { return !sofar[0].empty(); });
+        EXPECT_EQ(joined(h[0]), result) << number;
+    }
+}
+
+TEST_F(modemtest, ABarePortAnswersOnEveryAddress)
+{
+    pc::settings().listen = std::to_string(port);
+    const heard h = call(1, "localhost:" + std::to_string(port));
+    EXPECT_EQ(joined(h[0]), "2\r1\r");
+    EXPECT_EQ(joined(h[1]), "1\r");
+}
+
+TEST_F(modemtest, CannotAnswerWhereThereIsNoSuchAddress)
+{
+    for (const char *where : {"127.0.0.1:notaport", "127.0.0.1:0", "127.0.0.1:70000", "::1", "", "[::1",
+                              "192.0.2.1:2323"}) {
+        pc::settings().listen = where;   // where the modem answers is fixed when its port opens
+        open(0);
+        command(0, "ATE0V0");
+        EXPECT_EQ(command(0, "ATS0=1"), "4\r") << where;
+        EXPECT_EQ(command(0, "AT"), "0\r") << where;
+        asiquit(0);
+    }
+}
+
+} // namespace
