@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::size_t LINEMAX = 128;      // the longest command line the modem holds
 constexpr double RINGPERIOD = 2000;       // milliseconds between rings, and from the answer to CONNECT
-constexpr auto DIALTIMEOUT = std::chrono::seconds(30);
+constexpr auto DIALTIMEOUT = std::chrono::seconds(30);   // real time: the network keeps no machine time
 
 // "HOST:PORT", "[V6ADDR]:PORT" or a bare "HOST" (port left empty).  A text
 // with several colons and no brackets is a bare IPv6 address.
