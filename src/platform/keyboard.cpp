@@ -70,8 +70,6 @@ bool storekey(uint16_t key)
     return true;
 }
 
-bool keybufferfull() { return ring.full(); }
-
 // Keys come from the script at their ticks, from the window, or from a tick
 // handler (the joystick) given a second to type one.  With none of them a
 // headless run would wait for ever, so it ends.
@@ -79,11 +77,11 @@ void waitforkey()
 {
     const int32_t next = nextscriptkey();
     if (next >= 0) {
-        if (settings().clock == clockmode::fast)
-            while (tickssincestart() < next && ring.empty())
-                waitnexttick(), service();
-        else
-            waitnexttick(), service();
+        // The fast clock jumps to the key's tick; the real ones let one pass.
+        do {
+            waitnexttick();
+            service();
+        } while (settings().clock == clockmode::fast && tickssincestart() < next && ring.empty());
         return;
     }
     if (currentface()) {

@@ -109,7 +109,8 @@ void renderscreen(std::vector<uint8_t> &pixels);
 extern const uint8_t egapalette[16][3];
 
 // A window, when the machine has one: it shows renderscreen() and delivers
-// keystrokes.  The headless face has none.
+// keystrokes.  The headless face has none.  service() polls it every time
+// and has it present the screen at most every 15 ms.
 struct face {
     virtual ~face() = default;
     virtual void poll() = 0;                 // events, keys into the BIOS buffer
@@ -124,7 +125,6 @@ face *openwindow(const options &o);
 
 // Keystrokes from the key script or the window enter the BIOS buffer here.
 bool storekey(uint16_t key);
-bool keybufferfull();
 // The key script's keys that have come due enter the buffer while it has
 // room; the tick of the next key still to come, or -1 when none is left.
 void feedscriptkeys();
