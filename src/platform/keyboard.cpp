@@ -101,7 +101,7 @@ void waitforkey()
         service();
         return;
     }
-    std::fflush(stdout);
+    endtextcopy();
     std::fputs("key script exhausted\n", stderr);
     pcexit(3);
 }

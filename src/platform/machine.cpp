@@ -305,6 +305,7 @@ void pcexit(int code)
         pc::serialfinish();
         for (auto fn = pc::exitfns.rbegin(); fn != pc::exitfns.rend(); ++fn)
             (*fn)();
+        pc::endtextcopy();
     }
     std::fflush(stdout);
     std::fflush(stderr);

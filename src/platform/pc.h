@@ -91,6 +91,9 @@ void cursorshape(int &start, int &end);
 // lies below the 14-line character cell.
 bool cursorvisible();
 
+// At exit: the headless copy of the text screen ends its last line.
+void endtextcopy();
+
 // The Unicode character that code page 437 shows for a character code.
 char32_t cp437(uint8_t ch);
 

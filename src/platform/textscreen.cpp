@@ -39,8 +39,11 @@ void copy(const std::string &utf8)
 
 void endline()
 {
-    if (scr.midline)
-        copy("\n");
+    if (scr.midline) {
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        scr.midline = false;
+    }
 }
 
 void utf8(char32_t c, std::string &out)
@@ -271,6 +274,8 @@ void setgraphicsmode(bool on)
     }
     scr.graphics = on;
 }
+
+void endtextcopy() { endline(); }
 
 void resettextscreen()
 {
