@@ -148,14 +148,14 @@ TEST(pcexit, withoutDumpStateNothingIsDumped)
     EXPECT_EXIT(run(), ExitedWithCode(0), "^leaving\n$");
 }
 
-// --- the keyboard ----------------------------------------------------------
+// --- the keyboard, the tick hook and the game port on a fast clock ------
 
-class keyboard : public testing::Test {
+class fastmachine : public testing::Test {
 protected:
     void SetUp() override { boot({"--headless", "--clock=fast"}); }
 };
 
-TEST_F(keyboard, theBufferHoldsFifteenAndDropsTheSixteenth)
+TEST_F(fastmachine, theBufferHoldsFifteenAndDropsTheSixteenth)
 {
     for (uint16_t k = 1; k <= 15; ++k)
         EXPECT_TRUE(bioskeystore(k)) << k;
@@ -168,14 +168,14 @@ TEST_F(keyboard, theBufferHoldsFifteenAndDropsTheSixteenth)
     EXPECT_EQ(bioskeyread(), 17);
 }
 
-TEST_F(keyboard, scriptedKeysWaitForRoomInsteadOfBeingLost)
+TEST_F(fastmachine, scriptedKeysWaitForRoomInsteadOfBeingLost)
 {
     typekeys("\"abcdefghijklmnopqrst\"");
     for (char c = 'a'; c <= 't'; ++c)
         EXPECT_EQ(bioskeyread() & 0xFF, c);
 }
 
-TEST_F(keyboard, aBlockingReadJumpsToTheNextScriptedKey)
+TEST_F(fastmachine, aBlockingReadJumpsToTheNextScriptedKey)
 {
     typekeys("@100 a @250 b");
     EXPECT_FALSE(kbhit());
@@ -185,7 +185,7 @@ TEST_F(keyboard, aBlockingReadJumpsToTheNextScriptedKey)
     EXPECT_EQ(pc::tickssincestart(), 250);
 }
 
-TEST_F(keyboard, aPollingLoopLetsTimePassUntilTheKeyComes)
+TEST_F(fastmachine, aPollingLoopLetsTimePassUntilTheKeyComes)
 {
     typekeys("@40 Esc");
     while (!kbhit()) {
@@ -194,7 +194,7 @@ TEST_F(keyboard, aPollingLoopLetsTimePassUntilTheKeyComes)
     EXPECT_EQ(bioskeyread(), 0x011B);
 }
 
-TEST_F(keyboard, getchGivesZeroThenTheScanCodeOfAnExtendedKey)
+TEST_F(fastmachine, getchGivesZeroThenTheScanCodeOfAnExtendedKey)
 {
     typekeys("F1 a Up");
     EXPECT_EQ(getch(), 0);
@@ -205,7 +205,7 @@ TEST_F(keyboard, getchGivesZeroThenTheScanCodeOfAnExtendedKey)
     EXPECT_EQ(getch(), 0x48);
 }
 
-TEST_F(keyboard, anExhaustedScriptEndsABlockingReadWithStatusThree)
+TEST_F(fastmachine, anExhaustedScriptEndsABlockingReadWithStatusThree)
 {
     typekeys("a");
     EXPECT_EQ(bioskeyread(), 0x1E61);
@@ -213,13 +213,13 @@ TEST_F(keyboard, anExhaustedScriptEndsABlockingReadWithStatusThree)
     EXPECT_EXIT(getch(), ExitedWithCode(3), "key script exhausted");
 }
 
-TEST_F(keyboard, anExhaustedScriptEndsAPollingLoop)
+TEST_F(fastmachine, anExhaustedScriptEndsAPollingLoop)
 {
     EXPECT_EXIT(while (!kbhit()) {}, ExitedWithCode(3), "key script exhausted");
     EXPECT_EXIT(while (!bioskeyready()) {}, ExitedWithCode(3), "key script exhausted");
 }
 
-TEST_F(keyboard, aSinglePollIsNotAWait)
+TEST_F(fastmachine, aSinglePollIsNotAWait)
 {
     EXPECT_FALSE(kbhit());
     rnd();
@@ -234,7 +234,7 @@ interrupt_handler chained = nullptr, chainedtwice = nullptr;
 void innerhook() { ++inner; chained(); }
 void outerhook() { ++outer; chainedtwice(); }
 
-TEST_F(keyboard, theTickHookRunsOncePerTickAndChains)
+TEST_F(fastmachine, theTickHookRunsOncePerTickAndChains)
 {
     outer = inner = 0;
     chained = getvect(0x1C);
@@ -275,7 +275,7 @@ TEST(tickhook, catchesUpEveryTickThatPassedBetweenCalls)
 int stored = 0;
 void keyhook() { stored += bioskeystore(0x4D00); }
 
-TEST_F(keyboard, keysStoredByTheTickHookAreRead)
+TEST_F(fastmachine, keysStoredByTheTickHookAreRead)
 {
     stored = 0;
     setvect(0x1C, keyhook);
@@ -284,7 +284,7 @@ TEST_F(keyboard, keysStoredByTheTickHookAreRead)
     EXPECT_EQ(pc::tickssincestart(), 1);
 }
 
-TEST_F(keyboard, aHookThatStoresNothingEndsTheWaitAfterASecond)
+TEST_F(fastmachine, aHookThatStoresNothingEndsTheWaitAfterASecond)
 {
     chained = getvect(0x1C);
     setvect(0x1C, innerhook);
@@ -313,7 +313,7 @@ portreading readstick()
     return r;
 }
 
-TEST_F(keyboard, theGamePortTimesEachAxisByItsPosition)
+TEST_F(fastmachine, theGamePortTimesEachAxisByItsPosition)
 {
     pc::setsticksource([](pc::stickstate &s) {
         s = {0.25, 1.0, true, false};
@@ -328,7 +328,7 @@ TEST_F(keyboard, theGamePortTimesEachAxisByItsPosition)
     pc::setsticksource(nullptr);
 }
 
-TEST_F(keyboard, withoutAStickTheTimersNeverRunOut)
+TEST_F(fastmachine, withoutAStickTheTimersNeverRunOut)
 {
     pc::setsticksource(nullptr);
     portreading r = readstick();
