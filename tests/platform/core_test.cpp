@@ -148,7 +148,7 @@ TEST(pcexit, withoutDumpStateNothingIsDumped)
     EXPECT_EXIT(run(), ExitedWithCode(0), "^leaving\n$");
 }
 
-// --- the keyboard, the tick hook and the game port on a fast clock ------
+// --- the keyboard ----------------------------------------------------------
 
 class fastmachine : public testing::Test {
 protected:
