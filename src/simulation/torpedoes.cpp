@@ -26,7 +26,7 @@ constexpr int16_t PTORPFUSE = 100;       // du on each axis, exclusive
 
 int16_t torpstrength(int16_t maxtorps) { return int16_t(6144 / maxtorps); }
 
-// Headings that arrive over the link use nine bits; the tables hold 360.
+// The tables hold headings 0-359; any other bearing is reduced into them.
 int tableangle(int32_t a)
 {
     a %= 360;
