@@ -156,7 +156,7 @@ int16_t findangle(int16_t dy, int16_t dx)
 {
     if (dx == 0)
         return 0;
-    double a = std::atan2(-double(dy), double(dx));
+    double a = std::atan2(double(-dy), double(dx));   // negated as an integer: never -0.0, so due left is 179
     if (a < 0)
         a += 6.283185308;
     return int16_t(a / 0.017453292522222223);
