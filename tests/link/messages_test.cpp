@@ -20,6 +20,14 @@ data8 sent(uint8_t seq)
     return data8(p.data, p.data + msg_length(p.data[0]));
 }
 
+// The same without the last byte, which those kinds leave undefined.
+data8 defined(uint8_t seq)
+{
+    data8 d = sent(seq);
+    d.pop_back();
+    return d;
+}
+
 class messages : public ::testing::Test {
 protected:
     void SetUp() override { resettwoships(); }
@@ -97,13 +105,13 @@ TEST_F(messages, EverySenderPutsItsKindsBytes)
 
     EXPECT_EQ(sent(0), (data8{2, OURID, 0x34, 0x12, 0xD4, 0xFE, 0x0E, 0x19}));   // 270 + 12 * 512
     EXPECT_EQ(sent(1), (data8{3, OURID, 0x34, 0x12, 0xD4, 0xFE, 0x0E, 0x3D}));   // 270 + 30 * 512
-    EXPECT_EQ(data8(sent(2).begin(), sent(2).begin() + 7), (data8{4, OURID, 0x02, 0x01, 0x04, 0x03, 1}));
+    EXPECT_EQ(defined(2), (data8{4, OURID, 0x02, 0x01, 0x04, 0x03, 1}));
     EXPECT_EQ(sent(3), (data8{6, OURID, 0x34, 0x12, 0xD4, 0xFE}));
     EXPECT_EQ(sent(4)[0], 7);
     EXPECT_EQ(sent(4).size(), 2u);
     EXPECT_EQ(sent(5), (data8{10, 2, 0x11, 0x11, 0x22, 0x22, 45, 0}));
-    EXPECT_EQ(data8(sent(6).begin(), sent(6).begin() + 7), (data8{11, OURID, 4, 2, 200, 0, 7}));
-    EXPECT_EQ(data8(sent(7).begin(), sent(7).begin() + 7), (data8{12, OURID, 0xFF, 0xFF, 5, 0, 9}));
+    EXPECT_EQ(defined(6), (data8{11, OURID, 4, 2, 200, 0, 7}));
+    EXPECT_EQ(defined(7), (data8{12, OURID, 0xFF, 0xFF, 5, 0, 9}));
     EXPECT_EQ(sent(8), (data8{13, OURID, 4, 2, 0xFF, 3}));
     EXPECT_EQ(sent(9), (data8{14, OURID, 4, 2, 0xFE, 0xFF}));
     EXPECT_EQ(out_sequence, 10);
