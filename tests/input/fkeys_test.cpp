@@ -85,6 +85,7 @@ TEST_F(FunctionKeys, AbsentFileUsesTheBuiltInMacrosAndUnreadableLeavesThemEmpty)
     load(readfile(std::string(VX_SOURCE_DIR) + "/data/keydefs.dat"));
     EXPECT_EQ(std::memcmp(builtin, fkeys, sizeof fkeys), 0);
 
+    std::filesystem::remove("keydefs.dat");
     std::filesystem::create_directory("keydefs.dat");
     testing::internal::CaptureStderr();
     loadkeydefs();

@@ -69,6 +69,7 @@ protected:
         messages = {};
         std::memset(fkeys, 0, sizeof fkeys);
         maxx = 640, maxy = 350, hafx = 320, hafy = 175, charht = 10;
+        gamegrafmode = 1, active_page = 1, visual_page = 0;
         cursorx = hafx, cursory = hafy;
         setperspect(40000);
         nameson = 1;
@@ -76,16 +77,17 @@ protected:
 
     static VESSEL &me() { return thisplayer->ship; }
 
-    // Keys straight into the key map, as a macro replays them.
+    // Keys as the keyboard routes them: to the line once one is open,
+    // otherwise to the key map.
     static void type(const std::string &text)
     {
         for (const char c : text)
-            executekey(keyof(c));
+            editing ? editor(keyof(c)) : executekey(keyof(c));
     }
     static void line(const std::string &text)
     {
         type(text);
-        executekey(KEYRETURN);
+        editor(KEYRETURN);
     }
 
     // Keys through the keyboard buffer and one call of the dispatcher; the
