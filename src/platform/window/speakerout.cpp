@@ -1,0 +1,113 @@
+#include "platform/window/speakerout.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+namespace pc {
+
+namespace {
+
+constexpr int16_t LOUDNESS = 6000;
+constexpr size_t MS = AUDIORATE / 1000;
+constexpr size_t LOW = 40 * MS, HIGH = 60 * MS;
+// More than this queued means the clock runs far ahead of real time: tones
+// beyond it are dropped rather than heard seconds late.
+constexpr size_t MOST = 1000 * MS;
+
+int64_t sampleat(double ms) { return std::llround(ms * AUDIORATE / 1000.0); }
+
+} // namespace
+
+void squarewave(unsigned hz, int64_t fromsample, std::vector<int16_t> &out, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (hz == 0) {
+            out.push_back(0);
+            continue;
+        }
+        const uint64_t halfperiods = uint64_t(fromsample + int64_t(i)) * hz * 2 / AUDIORATE;
+        out.push_back(halfperiods % 2 == 0 ? LOUDNESS : int16_t(-LOUDNESS));
+    }
+}
+
+size_t silencetoqueue(size_t due, size_t queued, size_t low, size_t high)
+{
+    if (queued >= high)
+        return 0;
+    return std::max(low > queued ? low - queued : 0, std::min(due, high - queued));
+}
+
+speakerout::speakerout(double nowms) : originms(nowms)
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "no sound: %s\n", SDL_GetError());
+        return;
+    }
+    SDL_AudioSpec want{};
+    want.freq = AUDIORATE;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (device == 0) {
+        std::fprintf(stderr, "no sound: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    SDL_PauseAudioDevice(device, 0);
+}
+
+speakerout::~speakerout()
+{
+    if (device == 0)
+        return;
+    SDL_CloseAudioDevice(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void speakerout::catchup(double nowms)
+{
+    const int64_t due = sampleat(nowms - originms) - rendered;
+    if (due <= 0)
+        return;
+    const int64_t from = rendered - tonestart;
+    rendered += due;
+    if (device == 0)
+        return;
+    const size_t queued = SDL_GetQueuedAudioSize(device) / sizeof(int16_t);
+    size_t count = size_t(due);
+    if (hz == 0)
+        count = silencetoqueue(count, queued, LOW, HIGH);
+    else if (queued >= MOST)
+        count = 0;
+    if (count == 0)
+        return;
+    buffer.clear();
+    squarewave(hz, from, buffer, count);
+    SDL_QueueAudio(device, buffer.data(), Uint32(buffer.size() * sizeof(int16_t)));
+}
+
+void speakerout::play(unsigned tone, double nowms)
+{
+    catchup(nowms);
+    hz = tone;
+    tonestart = rendered;
+}
+
+void speakerout::drain(double nowms)
+{
+    catchup(nowms);
+    if (device == 0)
+        return;
+    // Bounded by what is queued, which is never much more than a second.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (SDL_GetQueuedAudioSize(device) > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The device's last buffer is still being played.
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+}
+
+} // namespace pc

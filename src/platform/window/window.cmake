@@ -1,0 +1,20 @@
+# The window face: an SDL2 window, speaker and joystick for the stand-in PC.
+# Without SDL2 the programs are built headless only.
+if(SDL2_FOUND)
+  file(GLOB VX_WINDOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+  target_sources(vx_platform PRIVATE ${VX_WINDOW_SOURCES})
+  target_link_libraries(vx_platform PUBLIC PkgConfig::SDL2)
+  target_compile_definitions(vx_platform PRIVATE VX_WINDOW)
+else()
+  message(STATUS "SDL2 not found: the programs will run with --headless only")
+endif()
+
+# The programs' default data and a desktop entry, in the usual places.
+include(GNUInstallDirs)
+install(FILES
+  ${CMAKE_SOURCE_DIR}/data/universe.dat
+  ${CMAKE_SOURCE_DIR}/data/keydefs.dat
+  ${CMAKE_BINARY_DIR}/images.dat
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/vextara)
+install(FILES ${CMAKE_SOURCE_DIR}/data/vextara.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -1,0 +1,168 @@
+#include "platform/window/window.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/serial.h"
+#include "platform/window/keymap.h"
+
+namespace pc {
+
+namespace {
+
+// 640 x 350 filled the EGA monitor's 4:3 tube: its pixels are taller than wide.
+constexpr int SHOWNW = 640, SHOWNH = 480;
+constexpr int TICKVECTOR = 0x1C;
+
+std::unique_ptr<window> thewindow;
+
+bool displayreachable()
+{
+    // Without a display SDL might take over the console's own framebuffer.
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
+}
+
+} // namespace
+
+SDL_Point windowsize(int scale, const SDL_Rect &usable)
+{
+    if (scale < 1) {
+        scale = 1;
+        while (SHOWNW * (scale + 1) <= usable.w && SHOWNH * (scale + 1) <= usable.h)
+            ++scale;
+    }
+    return {SHOWNW * scale, SHOWNH * scale};
+}
+
+window::window(SDL_Window *w, SDL_Renderer *r, SDL_Texture *t)
+    : win(w), renderer(r), texture(t), speaker(machinems()), biostick(getvect(TICKVECTOR)),
+      screen(size_t(GRAFW) * GRAFH), shown(size_t(GRAFW) * GRAFH)
+{
+    for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = 0xFF000000u | uint32_t(egapalette[i][0]) << 16 | uint32_t(egapalette[i][1]) << 8 |
+                     uint32_t(egapalette[i][2]);
+    SDL_StopTextInput();   // keys are read as keys; no input method in the way
+}
+
+window::~window()
+{
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(win);
+    SDL_Quit();
+}
+
+void window::poll()
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            closed();
+        case SDL_KEYDOWN:
+            key(e.key);
+            break;
+        case SDL_WINDOWEVENT:
+            stale = true;
+            break;
+        default:
+            joystick.event(e);
+        }
+    }
+    speaker.catchup(machinems());
+}
+
+void window::key(const SDL_KeyboardEvent &k)
+{
+    const bool enter = k.keysym.scancode == SDL_SCANCODE_RETURN || k.keysym.scancode == SDL_SCANCODE_KP_ENTER;
+    if (enter && (k.keysym.mod & KMOD_ALT)) {
+        if (!k.repeat) {
+            const bool full = SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(win, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        return;
+    }
+    // A held key types again at the host's repeat rate; a full buffer drops it.
+    if (const uint16_t code = bioskey(k.keysym.scancode, k.keysym.mod))
+        storekey(code);
+}
+
+// Closing the window leaves as the confirmed ESC does: the tick vector put
+// back, every port closed, exit status 0.
+void window::closed()
+{
+    if (tickhooked())
+        setvect(TICKVECTOR, biostick);
+    _asiexit(0);
+}
+
+void window::present()
+{
+    if (SDL_GetWindowFlags(win) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))
+        return;
+    renderscreen(screen);   // the text screen with its cursor in the shape set
+    if (!stale && screen == shown)
+        return;
+    stale = false;
+    std::swap(screen, shown);
+    void *texels;
+    int pitch;
+    if (SDL_LockTexture(texture, nullptr, &texels, &pitch) == 0) {
+        for (int y = 0; y < GRAFH; ++y) {
+            auto *out = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(texels) + ptrdiff_t(y) * pitch);
+            const uint8_t *in = shown.data() + size_t(y) * GRAFW;
+            for (int x = 0; x < GRAFW; ++x)
+                out[x] = colours[in[x] & 0x0F];
+        }
+        SDL_UnlockTexture(texture);
+    }
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+}
+
+void window::playtone(unsigned hz) { speaker.play(hz, machinems()); }
+
+void window::finish() { speaker.drain(machinems()); }
+
+face *openwindow(const options &o)
+{
+    if (!displayreachable() || SDL_Init(SDL_INIT_VIDEO) != 0)
+        return nullptr;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_Rect usable{0, 0, SHOWNW, SHOWNH};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const SDL_Point size = windowsize(o.scale, usable);
+    const std::string title = o.program + " - Vextara";
+    SDL_Window *w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                                     SDL_WINDOW_RESIZABLE | (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    SDL_Renderer *r = w ? SDL_CreateRenderer(w, -1, 0) : nullptr;
+    if (w && !r)
+        r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Texture *t = r ? SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, GRAFW, GRAFH)
+                       : nullptr;
+    if (!t) {
+        if (r)
+            SDL_DestroyRenderer(r);
+        if (w)
+            SDL_DestroyWindow(w);
+        SDL_Quit();
+        return nullptr;
+    }
+    // The picture keeps the monitor's shape in a window of any size.
+    SDL_RenderSetLogicalSize(r, SHOWNW, SHOWNH);
+    SDL_SetWindowMinimumSize(w, SHOWNW / 2, SHOWNH / 2);
+    thewindow = std::make_unique<window>(w, r, t);
+    onexit([] {
+        if (!thewindow)
+            return;
+        thewindow->finish();
+        setface(nullptr);
+        thewindow.reset();
+    });
+    return thewindow.get();
+}
+
+} // namespace pc
