@@ -81,6 +81,27 @@ TEST_F(Death, TheOtherMachineCountsAWinFromTheBrokenHull)
     EXPECT_EQ(thisplayer->ship.wins, wins + 1);
 }
 
+TEST_F(Death, AFatalTorpedoSoundsItsBlastItsHitAndTheKnell)
+{
+    peer().maxtorps = 5, peer().x = -349, peer().y = 0, peer().lastbearing = 0;
+    ASSERT_EQ(launchtorp(&player[1]), 1);
+    me().sstat = 100, me().hstat = 50;
+    const size_t from = pc::tonesplayed().size();
+    detonatetorp(&player[1], 0, 0, 1);
+    const auto &tones = pc::tonesplayed();
+    std::vector<unsigned> heard;
+    for (size_t i = from; i < tones.size(); ++i)
+        if (tones[i].hz != 0)
+            heard.push_back(tones[i].hz);
+    std::vector<unsigned> want{200};                 // the blast
+    want.insert(want.end(), 10, 200);                // the hit on the hull
+    for (unsigned hz : {100, 100, 100, 100, 110, 105, 105, 100, 100, 96, 99})
+        want.push_back(hz);                          // the knell
+    EXPECT_EQ(heard, want);
+    EXPECT_EQ(tones[from].ms, 45.0);
+    EXPECT_EQ(me().losses, 1);
+}
+
 TEST_F(Death, EveryDeathReseedsTheRandomNumbers)
 {
     pc::settings().seeded = true;

@@ -235,6 +235,18 @@ TEST_F(Torpedoes, OurOwnFatalTorpedoExplodesOnce)
     EXPECT_EQ(broken, 3) << "the fatal blast and the two it leaves behind";
 }
 
+TEST_F(Torpedoes, AShipKilledByItsOwnTorpedoIsRebornWithoutEnemies)
+{
+    PLANET &pl = systm[2].planet[1];
+    pl.mass.x = 349, pl.mass.y = 0, pl.armies = 500, pl.armytype = 6;
+    me().sstat = 0, me().hstat = 100;
+    torpat(349, 0);
+    detonatetorp(thisplayer, 0, 1, 1);
+    EXPECT_LT(pl.armies, 500);
+    EXPECT_EQ(me().losses, 1);
+    EXPECT_EQ(me().hostiles, 0);
+}
+
 TEST_F(Torpedoes, PlanetTorpedoLaunch)
 {
     BODY &planet = planetbody(0, 0);
