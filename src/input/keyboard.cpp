@@ -73,7 +73,7 @@ void connect()
         return;
     connected = 1;
     if (userrole)
-        playercnt = 0;   // the host sends the ring's ships afresh
+        playercnt = 0;   // the host's first announcement, our own id, lands in slot 0 again
     restorecrtmode();
     resetplayer(thisplayer);
     setupcomms();
