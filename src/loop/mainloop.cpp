@@ -25,9 +25,8 @@ namespace {
 
 constexpr int32_t SECOND = 18, TENSECONDS = 182;
 
-// Ticks since start, counted across midnight, when the tick count returns to 0.
-bool due(int32_t start, int32_t threshold) { return tickselapsed(biostime(), start) >= threshold; }
-
+// Each ship of the ring once, beginning with the local ship: the others move,
+// every ship's torpedoes move, and the keyboard and the link are served.
 void walkring()
 {
     do {
@@ -41,9 +40,12 @@ void walkring()
     } while (crntplayer->ship.next != thisplayer);
 }
 
+// The tick count is read once for each decision and reset: two reads back
+// to back would count as waiting for the next tick.
 void scheduledtasks()
 {
-    if (!due(startsec, SECOND))
+    int32_t now = biostime();
+    if (tickselapsed(now, startsec) < SECOND)
         return;
     if (connected) {
         sendvectormsg(thisplayer);
@@ -52,12 +54,12 @@ void scheduledtasks()
     defendsystems();
     if (!gettinghelp)
         putstats();
-    startsec = biostime();
-    if (due(starttensec, TENSECONDS)) {
+    startsec = now = biostime();
+    if (tickselapsed(now, starttensec) >= TENSECONDS) {
         checkmail();
-        starttensec = biostime();
+        starttensec = now;
     }
-    roleminutetasks();
+    roleminutetasks(now);
 }
 
 // The frame lasts until the next tick; ticks is its length, never negative

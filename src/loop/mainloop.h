@@ -1,8 +1,11 @@
 // The frame loop and its schedule.
 #pragma once
 
+#include <cstdint>
+
 [[noreturn]] void gameloop();
 void frame();
 
-// The host's minute and ten-minute tasks; the user side has none.
-void roleminutetasks();
+// The host's minute and ten-minute tasks, given the tick count of the
+// seconds task just run; the user side has none.
+void roleminutetasks(int32_t now);

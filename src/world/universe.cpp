@@ -13,21 +13,6 @@
 namespace {
 
 const char *const UNIVERSE = "universe.dat";
-const char *const BACKUP = "universe.bak";
-
-bool readwhole(const char *path, std::string &out)
-{
-    std::FILE *f = std::fopen(path, "rb");
-    if (!f)
-        return false;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
 
 [[noreturn]] void unusable(int record, const char *what)
 {
@@ -95,31 +80,22 @@ struct recordreader {
     }
 };
 
-void writebody(std::FILE *f, const BODY &b, int16_t tail1, int16_t tail2)
-{
-    std::fprintf(f, "%12s %7.6d %7.6d %7.6d %7.6d %7.6d %7.6d %7.6d %7.6d %7.6d %7.6d\r\n",
-                 b.name, b.id, b.cls, b.radius, b.angle, b.inc, b.x, b.y, b.head, tail1, tail2);
-}
+} // namespace
 
-// Writes path through a temporary file renamed over it, so that a program
-// killed while saving leaves the old file or the new one, never half of one.
-template <typename Fill>
-bool replacefile(const char *path, Fill fill)
+bool readwhole(const char *path, std::string &out)
 {
-    const std::string tmp = std::string(path) + ".new";
-    std::FILE *f = std::fopen(tmp.c_str(), "wb");
+    std::FILE *f = std::fopen(path, "rb");
     if (!f)
         return false;
-    fill(f);
-    const bool ok = !std::ferror(f) && std::fclose(f) == 0;
-    if (!ok || std::rename(tmp.c_str(), path) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
 }
 
-} // namespace
 
 void universereadin()
 {
@@ -142,21 +118,4 @@ void universereadin()
             pl.body = &sys.star.mass;
         }
     }
-}
-
-void universebackup()
-{
-    std::string previous;
-    if (readwhole(UNIVERSE, previous)
-        && !replacefile(BACKUP, [&](std::FILE *f) { std::fwrite(previous.data(), 1, previous.size(), f); }))
-        std::fprintf(stderr, "%s: cannot write the backup: %s\n", BACKUP, std::strerror(errno));
-    const bool saved = replacefile(UNIVERSE, [](std::FILE *f) {
-        for (const auto &sys : systm) {
-            writebody(f, sys.star.mass, sys.star.xc, sys.star.yc);
-            for (const auto &pl : sys.planet)
-                writebody(f, pl.mass, pl.armies, pl.armytype);
-        }
-    });
-    if (!saved)
-        std::fprintf(stderr, "%s: cannot save the galaxy: %s\n", UNIVERSE, std::strerror(errno));
 }

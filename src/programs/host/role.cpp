@@ -12,15 +12,15 @@ const bool userrole = false;
 
 void registerlocalship() { pmap[thisplayer->ship.id] = thisplayer; }
 
-void roleminutetasks()
+void roleminutetasks(int32_t now)
 {
-    if (tickselapsed(biostime(), startmin) < 1092)
+    if (tickselapsed(now, startmin) < 1092)
         return;
     if (connected)
         sendminutealarm();
     updatesystems();
-    startmin = biostime();
-    if (tickselapsed(biostime(), startten) >= 10920) {
+    startmin = now = biostime();
+    if (tickselapsed(now, startten) >= 10920) {
         universebackup();
         updatearmies();
         startten = biostime();

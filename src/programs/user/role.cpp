@@ -9,4 +9,4 @@ const bool userrole = true;
 
 void registerlocalship() {}
 
-void roleminutetasks() {}
+void roleminutetasks(int32_t) {}
