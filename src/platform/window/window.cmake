@@ -18,3 +18,14 @@ install(FILES
   DESTINATION ${CMAKE_INSTALL_DATADIR}/vextara)
 install(FILES ${CMAKE_SOURCE_DIR}/data/vextara.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+# The window tests close the window as a window manager does, through Xlib.
+function(vx_window_tests)
+  if(TARGET test_window)
+    find_package(X11 REQUIRED)
+    target_link_libraries(test_window PRIVATE X11::X11)
+  endif()
+endfunction()
+if(SDL2_FOUND)
+  cmake_language(DEFER CALL vx_window_tests)
+endif()
