@@ -40,9 +40,9 @@ void putship(std::FILE *f, const PLAYER *p)
     std::fprintf(f,
                  "{\"slot\":%d,\"id\":%d,\"x\":%d,\"y\":%d,\"head\":%d,\"vel\":%d,\"sstat\":%d,\"hstat\":%d,"
                  "\"fuel\":%d,\"etmp\":%d,\"cloaked\":%d,\"wins\":%d,\"losses\":%d,\"armies\":%d,"
-                 "\"torpsout\":%d,\"inorbit\":%d}",
+                 "\"torpsout\":%d,\"inorbit\":%d,\"lastbearing\":%d,\"maxwarp\":%d}",
                  int(p - player), v.id, v.x, v.y, v.head, v.vel, v.sstat, v.hstat, v.fuel, int(v.etmp),
-                 v.cloaked, v.wins, v.losses, v.armies, v.torpsout, v.inorbit);
+                 v.cloaked, v.wins, v.losses, v.armies, v.torpsout, v.inorbit, v.lastbearing, v.maxwarp);
 }
 
 } // namespace
