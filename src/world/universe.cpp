@@ -14,9 +14,10 @@ namespace {
 
 const char *const UNIVERSE = "universe.dat";
 
+// Record n (from 1) is the body that row n - 1 of the name table names.
 [[noreturn]] void unusable(int record, const char *what)
 {
-    std::fprintf(stderr, "%s: record %d: %s\n", UNIVERSE, record, what);
+    std::fprintf(stderr, "%s: record %d (%s): %s\n", UNIVERSE, record, names[record - 1].name, what);
     pcexit(2);
 }
 
@@ -45,6 +46,8 @@ struct recordreader {
             unusable(record, "name longer than 14 characters");
         std::memcpy(name, start, len);
         name[len] = '\0';
+        if (std::strcmp(name, names[record - 1].name) != 0)
+            unusable(record, "not the name of this body");
     }
 
     int16_t number()

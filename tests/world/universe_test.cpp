@@ -95,11 +95,12 @@ TEST(Universe, AnUnusableFileEndsTheProgramWithStatus2)
 {
     const std::string first = shipped.substr(0, shipped.find('\n') + 1);
     const damaged cases[] = {
-        {shipped.substr(0, shipped.size() / 2), "universe.dat: record 2[01]: the file ends"},
-        {"ThisNameIsTooLong 0 4 0 0 0 0 0 0 0 0\n", "universe.dat: record 1: name longer than 14"},
-        {"Eridani 0 4 zero 0 0 0 0 0 0 0\n", "universe.dat: record 1: a field that is not a whole number"},
-        {"Eridani 0 4 40000 0 0 0 0 0 0 0\n", "universe.dat: record 1: a number outside"},
-        {first + "Vulcan 1 1 2000 30 2 5 5", "universe.dat: record 2: the file ends inside"},
+        {shipped.substr(0, shipped.size() / 2), "universe.dat: record 2[01] \\([A-Za-z'-]+\\): the file ends"},
+        {"ThisNameIsTooLong 0 4 0 0 0 0 0 0 0 0\n", "universe.dat: record 1 \\(Eridani\\): name longer than 14"},
+        {"Eridani 0 4 zero 0 0 0 0 0 0 0\n", "universe.dat: record 1 \\(Eridani\\): a field that is not a whole number"},
+        {"Eridani 0 4 40000 0 0 0 0 0 0 0\n", "universe.dat: record 1 \\(Eridani\\): a number outside"},
+        {first + "Vulcan 1 1 2000 30 2 5 5", "universe.dat: record 2 \\(Vulcan\\): the file ends inside"},
+        {first + "Vulkan 1 1 2000 30 2 5 5 0 12 0\n", "universe.dat: record 2 \\(Vulcan\\): not the name of this body"},
     };
     for (const auto &c : cases) {
         tempdir dir;
