@@ -1,0 +1,112 @@
+// The programs from start-up: the title and the design dialogue as typed,
+// flight, and the host's ten-minute save.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/programs.h"
+#include "support/tempdir.h"
+
+namespace {
+
+std::vector<std::string> headless(const std::string &keys)
+{
+    return {"--headless", "--clock=fast", "--seed", "5", "--keys", keys, "--dump-state", "state.json"};
+}
+
+TEST(startup, TheTitleAndTheDesignDialogueAsTheyAre)
+{
+    for (const auto &[exe, role] : {std::pair{VX_HOSTPLAYER, "HOST"}, std::pair{VX_USERPLAYER, "USER"}}) {
+        tempdir dir;
+        // Three answers to the race question that are refused, one of them a
+        // long line of junk.
+        writekeys(dir.path() / "keys", "Enter \"0\" Enter \"9\" Enter x Enter \"" + std::string(300, 'y') +
+                                           "\" Enter \"1\" Enter \"5\" Enter \"10\" Enter \"15\" Enter n @100 Esc Esc");
+        program p(exe, dir.path(), headless("keys"));
+        ASSERT_EQ(p.wait(std::chrono::seconds(30)), 0) << p.output();
+        const std::string out = p.output();
+        for (const std::string &text : std::vector<std::string>{
+                 "                             V e x t a r a !",
+                 "                           A Space Ship Combat Game",
+                 "                               EGA Version - 1.0",
+                 std::string("                            ") + role + " Player System",
+                 "                          Press <RETURN> to Start",
+                 "You must select a team to join.  There are a total of 8\nraces represented in this galaxy:\n\n"
+                 " 1. Terran\n 2. Orion\n 3. Alphan\n 4. Deltan\n 5. Omegan\n 6. Thetan\n 7. Centaurian\n"
+                 " 8. Saurian\n\n",
+                 "capable of attaining.  It may vary from warp 1 to warp 10.\n",
+                 "may have in flight at one time.  It may vary from 1 to 20\n",
+                 "Please enter the torp number for your ship (1-20): 10\n",
+                 "weapons.  It may vary between 1 ms and 30 ms.\n",
+                 "Please, enter the recharge time for your phasers (1-30): 15\n",
+                 "Do you want to use a joystick? ",
+             })
+            EXPECT_NE(out.find(text), std::string::npos) << role << ": " << text;
+        size_t asked = 0;
+        for (size_t at = 0; (at = out.find("Please enter the number of your team choice (1-8): ", at)) != std::string::npos;
+             ++at)
+            ++asked;
+        EXPECT_EQ(asked, 5u) << "asked again after 0, 9, x and the junk";
+        const auto ship = p.dump()["ships"][0];
+        EXPECT_EQ(ship["id"], 0);
+        EXPECT_EQ(ship["maxwarp"], 10);
+    }
+}
+
+// Fly left at two du a tick: each frame of the fast clock is one tick.
+TEST(startup, TheShipFliesByTheMotionLaw)
+{
+    tempdir dir;
+    const std::string design = "Enter \"3\" Enter \"5\" Enter \"1\" Enter \"1\" Enter n ";
+    writekeys(dir.path() / "still.keys", design + "@50 Esc Esc");
+    writekeys(dir.path() / "fly.keys", design + "@10 \"!h 180\" Enter Up Up @50 Esc Esc");
+    program still(VX_HOSTPLAYER, dir.path() / "still", headless("../still.keys"));
+    ASSERT_EQ(still.wait(std::chrono::seconds(30)), 0) << still.output();
+    program fly(VX_HOSTPLAYER, dir.path() / "fly", headless("../fly.keys"));
+    ASSERT_EQ(fly.wait(std::chrono::seconds(30)), 0) << fly.output();
+    const auto a = still.dump()["ships"][0], b = fly.dump()["ships"][0];
+    EXPECT_EQ(b["head"], 180);
+    EXPECT_EQ(b["vel"], 2);
+    EXPECT_EQ(b["y"], a["y"]);
+    // Forty frames at -2 du each, give or take the frame in which the keys were read.
+    const int moved = int(a["x"]) - int(b["x"]);
+    EXPECT_GE(moved, 76);
+    EXPECT_LE(moved, 80);
+    EXPECT_EQ(moved % 2, 0);
+}
+
+TEST(startup, TheHostSavesTheGalaxyEveryTenMinutes)
+{
+    tempdir dir;
+    const std::string shipped = readfile(std::filesystem::path(VX_SOURCE_DIR) / "data/universe.dat");
+    writefile(dir.path() / "universe.dat", shipped);
+    writekeys(dir.path() / "keys", "Enter \"1\" Enter \"5\" Enter \"10\" Enter \"15\" Enter n @11100 Esc Esc");
+    program p(VX_HOSTPLAYER, dir.path(), headless("keys"));
+    ASSERT_EQ(p.wait(std::chrono::seconds(120)), 0) << p.output();
+
+    EXPECT_EQ(readfile(dir.path() / "universe.bak"), shipped);
+    const std::string saved = readfile(dir.path() / "universe.dat");
+    std::istringstream in(saved);
+    int lines = 0;
+    for (std::string l; std::getline(in, l); ++lines)
+        EXPECT_TRUE(!l.empty() && l.back() == '\r') << "CR LF line ends";
+    EXPECT_EQ(lines, 40);
+    EXPECT_NE(saved, shipped) << "ten minute steps have moved the planets";
+
+    // The saved galaxy is the one the host was playing when it saved: a
+    // program started on it reads it back whole.
+    const auto systems = p.dump()["systems"];
+    tempdir again;
+    writefile(again.path() / "universe.dat", saved);
+    writekeys(again.path() / "keys", "Enter \"1\" Enter \"5\" Enter \"10\" Enter \"15\" Enter n @10 Esc Esc");
+    program q(VX_HOSTPLAYER, again.path(), headless("keys"));
+    ASSERT_EQ(q.wait(std::chrono::seconds(30)), 0) << q.output();
+    const auto reread = q.dump()["systems"];
+    for (int s = 0; s < 10; ++s)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(reread[s]["planets"][k]["x"], systems[s]["planets"][k]["x"]);
+            EXPECT_EQ(reread[s]["planets"][k]["angle"], systems[s]["planets"][k]["angle"]);
+        }
+}
+
+} // namespace
