@@ -19,6 +19,8 @@ protected:
     {
         boot({"--headless", "--clock=fast"});
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+        if (SDL_NumJoysticks() > 0)
+            GTEST_SKIP() << "a joystick is plugged in here: the window would take it, not the test's";
         device = SDL_JoystickAttachVirtual(GetParam().type, 2, 2, 0);
         ASSERT_GE(device, 0) << SDL_GetError();
         controls = SDL_JoystickOpen(device);   // the test's own handle, to move the stick
@@ -94,7 +96,10 @@ TEST(nostick, leavesThePortSilent)
 {
     boot({"--headless", "--clock=fast"});
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-    ASSERT_EQ(SDL_NumJoysticks(), 0);
+    if (SDL_NumJoysticks() > 0) {
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+        GTEST_SKIP() << "a joystick is plugged in here";
+    }
     pc::stick host;
     int16_t x, y, buttons;
     EXPECT_EQ(readjoy(x, y, buttons), 0);

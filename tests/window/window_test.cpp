@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -182,13 +183,25 @@ TEST_F(window, aTorpedoLaunchSoundsThreeThousandHertzForThirtyMilliseconds)
     EXPECT_NEAR(hz, 3000.0, 15.0);
 }
 
-TEST(nodisplay, tellsHowToRunHeadlessAndFailsWithStatus2)
+struct nodisplaycase {
+    const char *name;
+    std::optional<std::string> display;
+};
+
+class nodisplay : public testing::TestWithParam<nodisplaycase> {};
+
+TEST_P(nodisplay, tellsHowToRunHeadlessAndFailsWithStatus2)
 {
     tempdir dir;
-    environment env({{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}});
+    environment env({{"DISPLAY", GetParam().display}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}});
     program p(VX_HOSTPLAYER, dir.path(), {});
     EXPECT_EQ(p.wait(std::chrono::seconds(20)), 2);
     EXPECT_EQ(p.output(), "hostplayer: no display: run with --headless (see --help)\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(cases, nodisplay,
+                         testing::Values(nodisplaycase{"unset", std::nullopt},
+                                         nodisplaycase{"unreachable", ":4093"}),
+                         [](const testing::TestParamInfo<nodisplaycase> &p) { return std::string(p.param.name); });
 
 } // namespace

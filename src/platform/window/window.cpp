@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 
 #include "platform/serial.h"
 #include "platform/window/keymap.h"
@@ -17,10 +17,19 @@ constexpr int TICKVECTOR = 0x1C;
 
 std::unique_ptr<window> thewindow;
 
-bool displayreachable()
+// The display the desktop names; without one SDL would fall back on a
+// window nobody sees, or take over the console.  SDL_VIDEODRIVER, when set,
+// chooses for itself.
+bool choosedisplay()
 {
-    // Without a display SDL might take over the console's own framebuffer.
-    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
+    if (std::getenv("SDL_VIDEODRIVER"))
+        return true;
+    std::string drivers;
+    if (std::getenv("WAYLAND_DISPLAY"))
+        drivers = "wayland";
+    if (std::getenv("DISPLAY"))
+        drivers += drivers.empty() ? "x11" : ",x11";
+    return !drivers.empty() && SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
 } // namespace
@@ -35,26 +44,65 @@ SDL_Point windowsize(int scale, const SDL_Rect &usable)
     return {SHOWNW * scale, SHOWNH * scale};
 }
 
-window::window(SDL_Window *w, SDL_Renderer *r, SDL_Texture *t)
-    : win(w), renderer(r), texture(t), speaker(machinems()), biostick(getvect(TICKVECTOR)),
-      screen(size_t(GRAFW) * GRAFH), shown(size_t(GRAFW) * GRAFH)
+screenparts::screenparts(const options &o)
 {
+    if (!choosedisplay() || SDL_Init(SDL_INIT_VIDEO) != 0)
+        return;
+    sdl = true;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_Rect usable{0, 0, SHOWNW, SHOWNH};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const SDL_Point size = windowsize(o.scale, usable);
+    const std::string title = o.program + " - Vextara";
+    win = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                           SDL_WINDOW_RESIZABLE | (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    if (!win)
+        return;
+    renderer = SDL_CreateRenderer(win, -1, 0);
+    if (!renderer)
+        renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer)
+        return;
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, GRAFW, GRAFH);
+    // The picture keeps the monitor's shape in a window of any size.
+    SDL_RenderSetLogicalSize(renderer, SHOWNW, SHOWNH);
+    SDL_SetWindowMinimumSize(win, SHOWNW / 2, SHOWNH / 2);
+}
+
+screenparts::~screenparts()
+{
+    if (texture)
+        SDL_DestroyTexture(texture);
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    if (win)
+        SDL_DestroyWindow(win);
+    if (sdl)
+        SDL_Quit();
+}
+
+window::window(const options &o)
+    : parts(o), biostick(getvect(TICKVECTOR)), screen(size_t(GRAFW) * GRAFH), shown(size_t(GRAFW) * GRAFH)
+{
+    if (!parts.ok())
+        return;
+    speaker.emplace(machinems());
+    joystick.emplace();
     for (size_t i = 0; i < colours.size(); ++i)
         colours[i] = 0xFF000000u | uint32_t(egapalette[i][0]) << 16 | uint32_t(egapalette[i][1]) << 8 |
                      uint32_t(egapalette[i][2]);
     SDL_StopTextInput();   // keys are read as keys; no input method in the way
 }
 
-window::~window()
-{
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(win);
-    SDL_Quit();
-}
-
+// The machine polls at every platform call, thousands of times a frame
+// when the game reads the game port; the host's events are fetched at most
+// once a millisecond.
 void window::poll()
 {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - polled < std::chrono::milliseconds(1))
+        return;
+    polled = now;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -67,10 +115,10 @@ void window::poll()
             stale = true;
             break;
         default:
-            joystick.event(e);
+            joystick->event(e);
         }
     }
-    speaker.catchup(machinems());
+    speaker->catchup(machinems());
 }
 
 void window::key(const SDL_KeyboardEvent &k)
@@ -78,8 +126,8 @@ void window::key(const SDL_KeyboardEvent &k)
     const bool enter = k.keysym.scancode == SDL_SCANCODE_RETURN || k.keysym.scancode == SDL_SCANCODE_KP_ENTER;
     if (enter && (k.keysym.mod & KMOD_ALT)) {
         if (!k.repeat) {
-            const bool full = SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-            SDL_SetWindowFullscreen(win, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            const bool full = SDL_GetWindowFlags(parts.win) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(parts.win, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         }
         return;
     }
@@ -99,7 +147,7 @@ void window::closed()
 
 void window::present()
 {
-    if (SDL_GetWindowFlags(win) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))
+    if (SDL_GetWindowFlags(parts.win) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))
         return;
     renderscreen(screen);   // the text screen with its cursor in the shape set
     if (!stale && screen == shown)
@@ -108,53 +156,32 @@ void window::present()
     std::swap(screen, shown);
     void *texels;
     int pitch;
-    if (SDL_LockTexture(texture, nullptr, &texels, &pitch) == 0) {
+    if (SDL_LockTexture(parts.texture, nullptr, &texels, &pitch) == 0) {
         for (int y = 0; y < GRAFH; ++y) {
             auto *out = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(texels) + ptrdiff_t(y) * pitch);
             const uint8_t *in = shown.data() + size_t(y) * GRAFW;
             for (int x = 0; x < GRAFW; ++x)
                 out[x] = colours[in[x] & 0x0F];
         }
-        SDL_UnlockTexture(texture);
+        SDL_UnlockTexture(parts.texture);
     }
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
+    SDL_SetRenderDrawColor(parts.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(parts.renderer);
+    SDL_RenderCopy(parts.renderer, parts.texture, nullptr, nullptr);
+    SDL_RenderPresent(parts.renderer);
 }
 
-void window::playtone(unsigned hz) { speaker.play(hz, machinems()); }
+void window::playtone(unsigned hz) { speaker->play(hz, machinems()); }
 
-void window::finish() { speaker.drain(machinems()); }
+void window::finish() { speaker->drain(machinems()); }
 
 face *openwindow(const options &o)
 {
-    if (!displayreachable() || SDL_Init(SDL_INIT_VIDEO) != 0)
-        return nullptr;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    SDL_Rect usable{0, 0, SHOWNW, SHOWNH};
-    SDL_GetDisplayUsableBounds(0, &usable);
-    const SDL_Point size = windowsize(o.scale, usable);
-    const std::string title = o.program + " - Vextara";
-    SDL_Window *w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
-                                     SDL_WINDOW_RESIZABLE | (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-    SDL_Renderer *r = w ? SDL_CreateRenderer(w, -1, 0) : nullptr;
-    if (w && !r)
-        r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Texture *t = r ? SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, GRAFW, GRAFH)
-                       : nullptr;
-    if (!t) {
-        if (r)
-            SDL_DestroyRenderer(r);
-        if (w)
-            SDL_DestroyWindow(w);
-        SDL_Quit();
+    thewindow = std::make_unique<window>(o);
+    if (!thewindow->ok()) {
+        thewindow.reset();
         return nullptr;
     }
-    // The picture keeps the monitor's shape in a window of any size.
-    SDL_RenderSetLogicalSize(r, SHOWNW, SHOWNH);
-    SDL_SetWindowMinimumSize(w, SHOWNW / 2, SHOWNH / 2);
-    thewindow = std::make_unique<window>(w, r, t);
     onexit([] {
         if (!thewindow)
             return;

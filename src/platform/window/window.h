@@ -4,7 +4,8 @@
 
 #include <SDL.h>
 #include <array>
-#include <memory>
+#include <chrono>
+#include <optional>
 #include <vector>
 
 #include "platform/gameport.h"
@@ -18,12 +19,27 @@ namespace pc {
 // that fits the usable part of the desktop).
 SDL_Point windowsize(int scale, const SDL_Rect &usable);
 
+// SDL with the window, its renderer and the texture of the picture.
+class screenparts {
+public:
+    explicit screenparts(const options &o);   // ok() tells whether they all opened
+    ~screenparts();
+    screenparts(const screenparts &) = delete;
+    screenparts &operator=(const screenparts &) = delete;
+    bool ok() const { return texture != nullptr; }
+
+    SDL_Window *win = nullptr;
+    SDL_Renderer *renderer = nullptr;
+    SDL_Texture *texture = nullptr;
+
+private:
+    bool sdl = false;
+};
+
 class window final : public face {
 public:
-    window(SDL_Window *w, SDL_Renderer *r, SDL_Texture *t);
-    ~window() override;
-    window(const window &) = delete;
-    window &operator=(const window &) = delete;
+    explicit window(const options &o);   // ok() tells whether it opened
+    bool ok() const { return parts.ok(); }
 
     void poll() override;
     void present() override;
@@ -35,15 +51,14 @@ private:
     void key(const SDL_KeyboardEvent &k);
     [[noreturn]] void closed();
 
-    SDL_Window *win;
-    SDL_Renderer *renderer;
-    SDL_Texture *texture;
-    speakerout speaker;
-    stick joystick;
-    interrupt_handler biostick;   // the 1Ch vector the machine started with
+    screenparts parts;                    // first in, last out: SDL itself
+    std::optional<speakerout> speaker;
+    std::optional<stick> joystick;
+    interrupt_handler biostick;           // the 1Ch vector the machine started with
     std::array<uint32_t, 16> colours;
     std::vector<uint8_t> screen, shown;
-    bool stale = true;            // the window needs drawing even if the screen is unchanged
+    bool stale = true;                    // the window needs drawing even if the screen is unchanged
+    std::chrono::steady_clock::time_point polled;
 };
 
 } // namespace pc
