@@ -3,6 +3,7 @@
 // characters and the cursor are drawn lit.
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/fonts.h"
 #include "platform/pc.h"
