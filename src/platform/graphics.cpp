@@ -28,12 +28,16 @@ constexpr double PIXELSPERUNIT = 8.5 / (pc::fonts::STROKEBOTTOM - pc::fonts::STR
 
 using page = std::array<uint8_t, size_t(W) * H>;
 
-struct kit {
-    std::array<page, 2> pages{};
+// What initgraph starts with, besides cleared pages.
+struct settings {
     int active = 0, visual = 0;
     uint8_t colour = 15;
     int textsize = USER_CHAR_SIZE;
     double userx = 1, usery = 1;
+};
+
+struct kit : settings {
+    std::array<page, 2> pages{};
 };
 kit k;
 
@@ -134,7 +138,9 @@ void initgraph(int *driver, int *mode, const char *)
         *driver = -10;
         return;
     }
-    k = kit{};
+    static_cast<settings &>(k) = settings{};
+    for (page &p : k.pages)
+        p.fill(0);
     pc::setgraphicsmode(true);
 }
 
