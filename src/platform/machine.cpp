@@ -285,8 +285,8 @@ void bootpc(int argc, char **argv, const char *name)
         pc::setface(pc::openwindow(o));
 #endif
         if (!pc::currentface()) {
-            std::fprintf(stderr, "%s: no window can be opened here; running headless\n", name);
-            o.headless = true;
+            std::fprintf(stderr, "%s: no display: run with --headless (see --help)\n", name);
+            std::exit(2);
         }
     }
 }

@@ -123,7 +123,7 @@ struct face {
 void setface(face *f);
 face *currentface();
 // The window face, in a build with SDL2 (VX_WINDOW): nullptr when no
-// window can be opened, and the machine then runs headless.
+// window can be opened, and the program then ends.
 face *openwindow(const options &o);
 
 // Keystrokes from the key script or the window enter the BIOS buffer here.
