@@ -40,8 +40,9 @@ void walkring()
     } while (crntplayer->ship.next != thisplayer);
 }
 
-// The tick count is read once for each decision and reset: two reads back
-// to back would count as waiting for the next tick.
+// Each task's start time is the tick count read when its check found it due:
+// the tasks themselves take no ticks, and a second read back to back would
+// count as waiting for the next tick.
 void scheduledtasks()
 {
     int32_t now = biostime();
@@ -54,7 +55,7 @@ void scheduledtasks()
     defendsystems();
     if (!gettinghelp)
         putstats();
-    startsec = now = biostime();
+    startsec = now;
     if (tickselapsed(now, starttensec) >= TENSECONDS) {
         checkmail();
         starttensec = now;

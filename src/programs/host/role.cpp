@@ -19,10 +19,10 @@ void roleminutetasks(int32_t now)
     if (connected)
         sendminutealarm();
     updatesystems();
-    startmin = now = biostime();
+    startmin = now;
     if (tickselapsed(now, startten) >= 10920) {
         universebackup();
         updatearmies();
-        startten = biostime();
+        startten = now;
     }
 }
