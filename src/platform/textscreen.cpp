@@ -267,11 +267,9 @@ bool graphicsmode() { return scr.graphics; }
 // Setting the text mode clears the screen, as the BIOS mode set does.
 void setgraphicsmode(bool on)
 {
-    if (scr.graphics && !on) {
-        blank(0, COLS * ROWS);
-        scr.col = scr.row = 0;
+    // The text screen keeps what it held while the graphics were shown.
+    if (scr.graphics && !on)
         endline();
-    }
     scr.graphics = on;
 }
 

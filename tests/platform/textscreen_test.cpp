@@ -184,17 +184,16 @@ TEST_F(textscreen, theCursorShapeHidesAndShowsTheCursor)
     EXPECT_FALSE(pc::cursorvisible());
 }
 
-TEST_F(textscreen, returningToTextModeClearsTheScreen)
+TEST_F(textscreen, returningToTextModeKeepsTheScreen)
 {
     capture();
     cputs("left over");
     pc::setgraphicsmode(true);
     EXPECT_TRUE(pc::graphicsmode());
-    EXPECT_EQ(row(0, 0, 4), "left");
     pc::setgraphicsmode(false);
     EXPECT_FALSE(pc::graphicsmode());
-    EXPECT_EQ(row(0, 0, 9), std::string(9, ' '));
-    EXPECT_EQ(pc::cursorcol(), 0);
+    EXPECT_EQ(row(0, 0, 9), "left over");
+    EXPECT_EQ(pc::cursorcol(), 9);
 }
 
 TEST(codepage437, mapsToUnicode)
