@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all build programs play play-user test deps test-deps clean
+.PHONY: all build programs play play-user test deps test-deps bench clean
 
 all: build
 
@@ -34,6 +34,9 @@ play-user: programs
 test: test-deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+bench: build
+	$(BUILD)/bench_frame
 
 clean:
 	rm -rf $(BUILD)
