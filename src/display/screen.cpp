@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
 
 #include "input/keyboard.h"
 #include "platform/graphics.h"
@@ -117,7 +118,9 @@ void loadicon(std::FILE *f, ICON &icon)
 
 void grafinit()
 {
-    std::FILE *f = openimages();
+    // Closed on every way out, also when a bad record ends a fuzz target's run.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(openimages(), std::fclose);
+    std::FILE *f = file.get();
     active_page = 1;
     visual_page = 0;
     gamegrafmode = EGAHI;
@@ -153,7 +156,6 @@ void grafinit()
     }
     for (ICON *icon : {&torpicon, &smlboom, &grafkursor, &cloak})
         loadicon(f, *icon);
-    std::fclose(f);
     if (bytesleft != 0) {
         std::fprintf(stderr, "images.dat: %ld bytes follow the last of the %d records\n", bytesleft, NRECORDS);
         pcexit(2);

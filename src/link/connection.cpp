@@ -147,6 +147,12 @@ int linkplayer(uint8_t id)
     return 1;
 }
 
+void startdownload()
+{
+    at = 0;
+    downloaded = 0;
+}
+
 void execdwnloadmsg()
 {
     // Only the user side receives a galaxy; the host keeps its own.

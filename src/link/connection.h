@@ -9,6 +9,8 @@ void setupcomms();
 void setupmodem(int port);
 void execplayermsg(uint8_t id);
 void execdwnloadmsg();
+// The galaxy transfer starts at the image's first byte with nothing received.
+void startdownload();
 void downloaduniverse();   // userplayer only: receive the host's galaxy
 
 // Take the next player slot for ship id and ring it in right after the

@@ -27,6 +27,7 @@ namespace {
 face *theface = nullptr;
 std::vector<std::function<void()>> servicefns, exitfns;
 void (*dumper)(const char *path) = nullptr;
+void (*exitcatcher)(int code) = nullptr;
 waitcall previous = waitcall::none;
 bool inservice = false;
 int32_t tickserviced = 0;   // ticks whose 1Ch interrupt has run
@@ -293,8 +294,12 @@ void bootpc(int argc, char **argv, const char *name)
 
 void setstatedumper(void (*dump)(const char *path)) { pc::dumper = dump; }
 
+void setexitcatcher(void (*catcher)(int code)) { pc::exitcatcher = catcher; }
+
 void pcexit(int code)
 {
+    if (pc::exitcatcher)
+        pc::exitcatcher(code);
     static bool leaving = false;
     if (!leaving) {
         leaving = true;

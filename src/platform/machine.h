@@ -9,6 +9,12 @@ void bootpc(int argc, char **argv, const char *name);
 // Called with the --dump-state file at every exit, before the process ends.
 void setstatedumper(void (*dump)(const char *path));
 
+// A harness that runs the game's code again and again in one process (a
+// fuzz target) ends one run where the program would end: while a catcher is
+// set, pcexit hands it the exit status instead, and the catcher must not
+// return (it throws back to the harness).
+void setexitcatcher(void (*catcher)(int code));
+
 // Every exit of the program comes here.
 [[noreturn]] void pcexit(int code);
 

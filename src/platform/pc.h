@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,12 @@ int32_t nextscriptkey();
 void takeduescreenshots();     // the --screenshot requests whose tick has come
 void speakerfinish();          // at exit: the --speaker-wav file
 void serialfinish();           // at exit: close every port
+
+// Tests and fuzz targets put a line of their own behind the ports: while a
+// maker is set, asiopen takes the port's line from it instead of opening
+// the modem or a device (nullptr from it: the port cannot be opened).
+class serialline;
+void setlinemaker(std::function<std::unique_ptr<serialline>(int port)> make);
 
 // The speaker's tones as played (kept by every face, for tests and the WAV).
 struct tone {

@@ -41,6 +41,7 @@ struct port {
 
 std::array<port, PORTS> ports;
 unsigned long pumps = 0;   // times the ports have been serviced
+std::function<std::unique_ptr<pc::serialline>(int)> linemaker;
 
 port *openport(int p)
 {
@@ -122,7 +123,11 @@ int asiopen(int p, int mode, unsigned rxsize, unsigned txsize, long baud,
 
     std::unique_ptr<pc::serialline> line;
     const std::string &device = pc::settings().com[p];
-    if (device.empty()) {
+    if (linemaker) {
+        line = linemaker(p);
+        if (!line)
+            return -1;
+    } else if (device.empty()) {
         line = std::make_unique<pc::modem>(pc::settings().listen);
     } else {
         try {
@@ -160,6 +165,8 @@ void _asiexit(int code)
     pc::serialfinish();
     pcexit(code);
 }
+
+void pc::setlinemaker(std::function<std::unique_ptr<serialline>(int port)> make) { linemaker = std::move(make); }
 
 void pc::serialfinish()
 {

@@ -12,6 +12,7 @@
 void downloaduniverse()
 {
     cprintf("Downloading the Universe!\n\r");
+    startdownload();
     // If the host goes away during the transfer the galaxy never completes;
     // ESC gives up then.
     while (!downloaded) {

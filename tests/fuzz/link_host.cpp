@@ -1,0 +1,20 @@
+// The host's receiving end of the link: whatever a hostile or broken peer
+// sends once the host is connected, from the joining ship's new-player
+// message on, goes through the packet layer into every handler.
+#include "fuzz/linkfeed.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz::startgame();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::resetgame(0x30);
+    connected = 1;
+    fuzz::openline(data, size);
+    fuzz::run(fuzz::receiveall);
+    fuzz::closeline();
+    return 0;
+}

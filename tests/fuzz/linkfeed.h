@@ -1,0 +1,132 @@
+// The receiving end of the link under fuzzing: the bytes of one input
+// arrive on serial port 0 and the packet layer reads and executes them, as
+// the main loop does every frame, until nothing more comes of them.
+#pragma once
+
+#include <cstring>
+#include <memory>
+
+#include "display/screen.h"
+#include "fuzz/harness.h"
+#include "link/connection.h"
+#include "link/mail.h"
+#include "link/messages.h"
+#include "link/packet.h"
+#include "platform/serial.h"
+#include "world/startup.h"
+#include "world/trig.h"
+#include "world/universe.h"
+#include "world/world.h"
+
+namespace fuzz {
+
+inline feedline *line;                 // the line behind port 0 during a run
+inline std::string_view incoming;      // what it will deliver
+inline SYSTEM shippedgalaxy[NSYSTEMS];
+
+// Once per process: the machine, the shipped galaxy, the angle tables and
+// the icons.
+inline void startgame()
+{
+    switchon();
+    ownfolder();
+    pc::setlinemaker([](int) {
+        auto l = std::make_unique<feedline>(incoming);
+        line = l.get();
+        return std::unique_ptr<pc::serialline>(std::move(l));
+    });
+    run([] {
+        universereadin();
+        maketrigtables();
+        grafinit();
+    });
+    std::memcpy(shippedgalaxy, systm, sizeof systm);
+}
+
+inline void freeplanettorps()
+{
+    while (torplist) {
+        PTORP *next = torplist->next;
+        delete torplist;
+        torplist = next;
+    }
+}
+
+// A fresh ship of race `race` with ship id `id` in slot `slot`.
+inline void makeship(int slot, int race, uint8_t id)
+{
+    PLAYER &p = player[slot];
+    p = PLAYER{};
+    VESSEL &v = p.ship;
+    v.id = id;
+    v.home = &systm[race].star.mass;
+    v.x = v.home->x;
+    v.y = v.home->y;
+    v.sstat = v.hstat = 4096;
+    v.fuel = 32000;
+    v.maxwarp = 10;
+    v.maxtorps = 10;
+    v.secsshot = 10;
+    pmap[id] = &p;
+}
+
+// Our ship alone on the ring, in the shipped galaxy, with fresh packet
+// counters and an empty mail ring.
+inline void resetgame(uint8_t ourid)
+{
+    freeplanettorps();
+    for (PLAYER &p : player)
+        p = PLAYER{};
+    for (PLAYER *&e : pmap)
+        e = nullptr;
+    // The icons are the ones loaded last (the user side loads them again).
+    ICON icons[NSYSTEMS][4][3];
+    for (int s = 0; s < NSYSTEMS; ++s)
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(icons[s][k], k ? systm[s].planet[k - 1].mass.image : systm[s].star.mass.image, sizeof icons[s][k]);
+    std::memcpy(systm, shippedgalaxy, sizeof systm);
+    for (int s = 0; s < NSYSTEMS; ++s)
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(k ? systm[s].planet[k - 1].mass.image : systm[s].star.mass.image, icons[s][k], sizeof icons[s][k]);
+    makeship(0, (ourid >> 4) + 1, ourid);
+    thisplayer = crntplayer = &player[0];
+    player[0].ship.next = &player[0];
+    playercnt = 1;
+    out_sequence = in_sequence = pack_size = 0;
+    for (packet &p : out_packs)
+        p = packet{};
+    std::memset(&msg, 0, sizeof msg);
+    messages = mailque{};
+}
+
+// Port 0 opened on the input's bytes, as the connection dialogue opens it.
+inline void openline(const uint8_t *data, size_t size)
+{
+    incoming = std::string_view(reinterpret_cast<const char *>(data), size);
+    myport = 0;
+    if (asiopen(0, 3, 4096, 4096, 9600, 0, 1, 8, 1, 1) != 0)
+        std::abort();
+}
+
+// One call of receivepackets after another until the line has nothing left
+// and the port's bytes stop moving (the last packet may stay incomplete).
+inline void receiveall()
+{
+    for (;;) {
+        const bool dry = line->exhausted();
+        const unsigned before = getrxcnt(myport);
+        receivepackets();
+        pc::service();
+        if (dry && getrxcnt(myport) == before)
+            return;
+    }
+}
+
+inline void closeline()
+{
+    asiquit(0);
+    line = nullptr;
+    freeplanettorps();
+}
+
+} // namespace fuzz
