@@ -1,6 +1,7 @@
 # make play: install what is missing, build, start hostplayer in run/.
 # make test: install what is missing, build, run every test.
 BUILD ?= build
+CHECK ?= build-check
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
@@ -31,12 +32,19 @@ play-user: programs
 	mkdir -p run-user
 	cd run-user && ../$(BUILD)/userplayer $(ARGS)
 
-test: test-deps $(BUILD)/CMakeCache.txt
+# The second build runs every test again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, with the fuzz targets for a few seconds each.
+$(CHECK)/CMakeCache.txt:
+	cmake -S . -B $(CHECK) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVX_SANITIZE=ON -DVX_FUZZ=ON
+
+test: test-deps $(BUILD)/CMakeCache.txt $(CHECK)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	cmake --build $(CHECK) -j$(JOBS)
+	cd $(CHECK) && ctest --output-on-failure -j$(JOBS)
 
 bench: build
 	$(BUILD)/bench_frame
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(CHECK)
