@@ -106,14 +106,22 @@ int modemanswer(int userside)
     return 0;
 }
 
-void escquits()
+int escpressed()
 {
-    // Keys typed during the dialogue mean nothing to it; only ESC is heard.
+    int esc = 0;
     while (bioskeyready())
-        if (bioskeyread() == ESCKEY) {
-            cprintf("Quitting.\n\r");
-            quitcomms(0);
-        }
+        if (bioskeyread() == ESCKEY)
+            esc = 1;
+    return esc;
+}
+
+void playalone()
+{
+    asiquit(myport);
+    connected = 0;
+    playercnt = 1;
+    startframe = biostime();
+    clrscr();
 }
 
 void quitcomms(int code)

@@ -11,7 +11,7 @@ void execplayermsg(uint8_t id);
 void execdwnloadmsg();
 // The galaxy transfer starts at the image's first byte with nothing received.
 void startdownload();
-void downloaduniverse();   // userplayer only: receive the host's galaxy
+int downloaduniverse();    // userplayer only: receive the host's galaxy; 0 when given up
 
 // Take the next player slot for ship id and ring it in right after the
 // local ship; 0 when the id is out of range or every slot is taken.
@@ -29,9 +29,13 @@ void hayessetup(int port, int rings);
 // userside selects the user's texts for RING, NO CARRIER and ERROR.
 int modemanswer(int userside);
 
-// ESC during one of the dialogue's open-ended waits ends the program the
-// way a failed dial does.
-void escquits();
+// ESC during one of the dialogue's open-ended waits: 1 when the player has
+// given up the call.  Other keys mean nothing to the dialogue.
+int escpressed();
+
+// Give up the call and play on alone: the port is closed, the ring holds
+// the local ship alone, and Ctrl-D may try again.
+void playalone();
 
 // Close the port, wait a second, put the clock back and end with code.
 [[noreturn]] void quitcomms(int code);

@@ -109,30 +109,41 @@ TEST(link, PortZeroCannotBeOpened)
     EXPECT_NE(host.output().find("Open Failure"), std::string::npos);
 }
 
-TEST(link, EscLeavesADialThatFindsTheLineBusy)
+// ESC gives up a call that cannot be made, and the game goes on alone: the
+// ship flies, and Ctrl-D may try again.
+TEST(link, EscGivesUpADialThatFindsTheLineBusy)
 {
     tempdir root;
     const int port = freeport();   // nothing answers there
-    writekeys(root.path() / "keys.txt", DESIGN + "C-d \"1\" Enter \"2400\" Enter \"127.0.0.1:" +
-                                            std::to_string(port) + "\" Enter\n@400 Esc\n");
+    const std::string dial = "C-d \"1\" Enter \"2400\" Enter \"127.0.0.1:" + std::to_string(port) + "\" Enter\n";
+    writekeys(root.path() / "keys.txt", DESIGN + dial + "@400 Esc\n@500 " + dial + "@800 Esc\n@900 Up Up\n@1000 Esc Esc\n");
     program user(VX_USERPLAYER, root.path(), common(root.path(), "1"));
     ASSERT_EQ(user.wait(std::chrono::seconds(60)), 0) << user.output();
     const std::string out = user.output();
     const auto busy = out.find("Busy.");
     EXPECT_NE(busy, std::string::npos) << out;
-    EXPECT_NE(out.find("Quitting.", busy), std::string::npos) << out;
-    EXPECT_EQ(user.dump()["downloaded"], 0);
+    EXPECT_NE(out.find("Dialing", busy), std::string::npos) << "a second Ctrl-D dials again";
+    EXPECT_EQ(out.find("Quitting."), std::string::npos) << out;
+    const auto state = user.dump();
+    EXPECT_EQ(state["connected"], 0);
+    EXPECT_EQ(state["downloaded"], 0);
+    EXPECT_EQ(state["playercnt"], 1);
+    EXPECT_EQ(state["ships"][0]["vel"], 2) << "the game goes on after the calls";
 }
 
-TEST(link, EscLeavesTheHostsWaitForACall)
+TEST(link, EscGivesUpTheHostsWaitForACall)
 {
     tempdir root;
     auto args = common(root.path(), "1");
     args.insert(args.end(), {"--listen", "127.0.0.1:" + std::to_string(freeport())});
-    writekeys(root.path() / "keys.txt", DESIGN + "C-d \"1\" Enter \"2400\" Enter\n@300 Esc\n");
+    writekeys(root.path() / "keys.txt", DESIGN + "C-d \"1\" Enter \"2400\" Enter\n@300 Esc\n@400 Up\n@500 Esc Esc\n");
     program host(VX_HOSTPLAYER, root.path(), args);
     ASSERT_EQ(host.wait(std::chrono::seconds(60)), 0) << host.output();
-    EXPECT_NE(host.output().find("*Quitting."), std::string::npos) << host.output();
+    EXPECT_NE(host.output().find("*"), std::string::npos) << host.output();
+    EXPECT_EQ(host.output().find("Quitting."), std::string::npos) << host.output();
+    const auto state = host.dump();
+    EXPECT_EQ(state["connected"], 0);
+    EXPECT_EQ(state["ships"][0]["vel"], 1);
 }
 
 } // namespace

@@ -51,7 +51,10 @@ void setupcomms()
     do {
         waitsecs(1);
         cprintf("*");
-        escquits();
+        if (escpressed()) {
+            playalone();
+            return;
+        }
     } while (!modemanswer(0));
     cprintf("\n\rConnected, sending the universe.\n\r");
     waitsecs(1);

@@ -20,12 +20,18 @@ void setupcomms()
     cprintf("%s%s\n\r\n\r", "Dialing ", number);
     hmdial(myport, number);
     // A busy line or no answer would leave the player here for ever: ESC
-    // gives up and ends the program.
+    // gives up the call and the game goes on alone.
     do {
         waitsecs(1);
-        escquits();
+        if (escpressed()) {
+            playalone();
+            return;
+        }
     } while (!modemanswer(1));
-    downloaduniverse();
+    if (!downloaduniverse()) {
+        playalone();
+        return;
+    }
     sendnewplayermsg(uint8_t(thisplayer->ship.id));
     startframe = biostime();
     clrscr();

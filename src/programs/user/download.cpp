@@ -9,15 +9,16 @@
 #include "platform/textscreen.h"
 #include "world/world.h"
 
-void downloaduniverse()
+int downloaduniverse()
 {
     cprintf("Downloading the Universe!\n\r");
     startdownload();
     // If the host goes away during the transfer the galaxy never completes;
-    // ESC gives up then.
+    // ESC gives up then, and our own galaxy stays as it was.
     while (!downloaded) {
         receivepackets();
-        escquits();
+        if (escpressed())
+            return 0;
         if (!downloaded && getrxcnt(myport) == 0)
             delay(1);
     }
@@ -25,4 +26,5 @@ void downloaduniverse()
     grafinit();
     cleardevice();
     settextstyle(SMALL_FONT, HORIZ_DIR, USER_CHAR_SIZE);
+    return 1;
 }
