@@ -1,0 +1,290 @@
+// Both programs over a noisy line: a relay between the two virtual modems
+// drops, flips and doubles bytes for the first seconds of the call, then
+// carries them cleanly and at last cuts the line.  By then the packet
+// layer's NACKs must have made every loss good: each side has executed, once
+// and in order, every packet that crossed the clean line before the cut,
+// and both hold the same galaxy, ships, torpedoes in flight and mail.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <poll.h>
+#include <random>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "link/packet.h"
+#include "support/programs.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using clk = std::chrono::steady_clock;
+
+constexpr long GALAXYBYTES = 488 * 10;   // the transfer on the line
+
+// What crossed the relay in one direction.
+struct direction {
+    long bytes = 0, dropped = 0, flipped = 0, doubled = 0;
+    std::vector<uint8_t> clean;   // forwarded after the noise ended, before the cut
+};
+
+// The relay: listens for the user's call, dials the host, and copies bytes
+// both ways.  From the end of the galaxy transfer until noiseend each byte
+// is dropped, has one bit flipped or is sent twice, each with a third of the
+// rate; from cut on nothing passes.  The transfer itself crosses cleanly:
+// the host sends its 488 packets before it reads a NACK, and a lost packet
+// among the first 232 has left the ring of 256 by the time it is asked for.
+class noisyrelay {
+public:
+    noisyrelay(int hostport, double rate, clk::time_point noiseend, clk::time_point cut)
+        : rate_(rate), noiseend_(noiseend), cut_(cut)
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        const int one = 1;
+        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        listen(listener_, 1);
+        socklen_t len = sizeof a;
+        getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this, hostport] { relay(hostport); });
+    }
+    ~noisyrelay()
+    {
+        finish();
+        close(listener_);
+    }
+    int port() const { return port_; }
+    // Once the thread has ended (the programs have hung up).
+    const direction &tohost() const { return dir_[0]; }
+    const direction &touser() const { return dir_[1]; }
+    void finish()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    void relay(int hostport)
+    {
+        pollfd lp{listener_, POLLIN, 0};
+        while (!stop_ && poll(&lp, 1, 50) == 0) {
+        }
+        if (stop_)
+            return;
+        const int user = accept(listener_, nullptr, nullptr);
+        const int host = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(uint16_t(hostport));
+        if (connect(host, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            close(user);
+            close(host);
+            return;
+        }
+        std::mt19937 random(12345);
+        std::uniform_real_distribution<double> chance(0, 1);
+        const int from[2] = {user, host}, to[2] = {host, user};
+        bool open[2] = {true, true};
+        while (!stop_ && (open[0] || open[1])) {
+            pollfd p[2] = {{from[0], POLLIN, 0}, {from[1], POLLIN, 0}};
+            if (poll(p, 2, 50) <= 0)
+                continue;
+            for (int d = 0; d < 2; ++d) {
+                if (!(p[d].revents & (POLLIN | POLLHUP)))
+                    continue;
+                uint8_t buf[4096];
+                const ssize_t n = read(from[d], buf, sizeof buf);
+                if (n <= 0) {
+                    open[d] = false;
+                    shutdown(to[d], SHUT_WR);
+                    continue;
+                }
+                const auto now = clk::now();
+                const bool noisy = dir_[1].bytes >= GALAXYBYTES && now < noiseend_;
+                if (now >= cut_)
+                    continue;   // the line is cut: what comes now is lost
+                std::vector<uint8_t> out;
+                direction &dir = dir_[d];
+                for (ssize_t i = 0; i < n; ++i) {
+                    ++dir.bytes;
+                    const double c = noisy ? chance(random) : 1;
+                    if (c < rate_ / 3) {
+                        ++dir.dropped;
+                    } else if (c < 2 * rate_ / 3) {
+                        ++dir.flipped;
+                        out.push_back(uint8_t(buf[i] ^ (1 << (random() % 8))));
+                    } else if (c < rate_) {
+                        ++dir.doubled;
+                        out.push_back(buf[i]);
+                        out.push_back(buf[i]);
+                    } else {
+                        out.push_back(buf[i]);
+                    }
+                }
+                if (now >= noiseend_)
+                    dir.clean.insert(dir.clean.end(), out.begin(), out.end());
+                for (size_t sent = 0; sent < out.size();) {
+                    const ssize_t w = write(to[d], out.data() + sent, out.size() - sent);
+                    if (w <= 0)
+                        break;
+                    sent += size_t(w);
+                }
+            }
+        }
+        close(user);
+        close(host);
+    }
+
+    double rate_;
+    clk::time_point noiseend_, cut_;
+    int listener_ = -1, port_ = 0;
+    std::atomic<bool> stop_{false};
+    direction dir_[2];
+    std::thread thread_;
+};
+
+// Read as the receiver reads them: the sequence number of the last whole
+// packet with a good checksum that is no NACK, or -1.
+int lastsequence(const std::vector<uint8_t> &line, int &packets)
+{
+    int last = -1;
+    packets = 0;
+    for (size_t i = 0; i < line.size();) {
+        const uint16_t len = msg_length(line[i]);
+        if (len == 0) {
+            ++i;
+            continue;
+        }
+        if (i + len + 2 > line.size())
+            break;
+        uint8_t sum = line[i + len];
+        for (size_t k = 0; k < len; ++k)
+            sum = uint8_t(sum + line[i + k]);
+        if (sum == line[i + len + 1] && line[i] != 16) {
+            last = line[i + len];
+            ++packets;
+        }
+        i += len + 2;
+    }
+    return last;
+}
+
+// Race 4 on the host (ship 0x30) and race 5 on the user's side (0x40), each
+// at home; warp 5, 10 torpedoes, phaser 10, no joystick.
+const std::string HOSTDESIGN = "Enter \"4\" Enter \"5\" Enter \"10\" Enter \"10\" Enter n\n";
+const std::string USERDESIGN = "Enter \"5\" Enter \"5\" Enter \"10\" Enter \"10\" Enter n\n";
+
+std::vector<std::string> common(const std::filesystem::path &dir, const char *seed)
+{
+    return {"--headless", "--clock=10", "--seed", seed, "--keys", (dir / "keys.txt").string(),
+            "--dump-state", (dir / "state.json").string()};
+}
+
+class noisyline : public ::testing::TestWithParam<double> {};
+
+TEST_P(noisyline, NacksMakeEveryLossGoodOnceTheLineIsClean)
+{
+    const double rate = GetParam();
+    tempdir root;
+    const auto hostdir = root.path() / "host", userdir = root.path() / "user";
+    std::filesystem::create_directories(hostdir);
+    std::filesystem::create_directories(userdir);
+
+    // At ten times real time 182 ticks are a second.  The user calls at
+    // tick 200; the galaxy crosses the noise; both ships fire torpedoes and
+    // phasers and the host's first minute alarm comes in the noise.  From
+    // 7 s (tick ~1270) the line is clean: mail both ways, then one torpedo
+    // each at tick 1800 that is still in flight when the line is cut at
+    // 10.5 s (tick ~1910) and both leave at tick 2050.
+    const auto start = clk::now();
+    const int hostport = freeport();
+    noisyrelay relay(hostport, rate, start + std::chrono::milliseconds(7000),
+                     start + std::chrono::milliseconds(10500));
+    writekeys(hostdir / "keys.txt", HOSTDESIGN + "C-d \"1\" Enter \"9600\" Enter\n"
+                                                 "@700 KP* @800 p @900 KP* @1000 p @1100 KP* @1200 p\n"
+                                                 "@1450 M Space f r o m Space h o s t Enter\n"
+                                                 "@1800 KP*\n@2050 Esc Esc\n");
+    writekeys(userdir / "keys.txt", USERDESIGN + "@200 C-d \"1\" Enter \"9600\" Enter \"127.0.0.1:" +
+                                        std::to_string(relay.port()) + "\" Enter\n"
+                                        "@750 KP* @850 p @950 KP* @1050 p @1150 KP*\n"
+                                        "@1400 M Space f r o m Space u s e r Enter\n"
+                                        "@1800 KP*\n@2050 Esc Esc\n");
+    auto hostargs = common(hostdir, "7");
+    hostargs.insert(hostargs.end(), {"--listen", "127.0.0.1:" + std::to_string(hostport)});
+    program host(VX_HOSTPLAYER, hostdir, hostargs);
+    program user(VX_USERPLAYER, userdir, common(userdir, "8"));
+    ASSERT_EQ(user.wait(std::chrono::seconds(120)), 0) << user.output();
+    ASSERT_EQ(host.wait(std::chrono::seconds(120)), 0) << host.output();
+    relay.finish();
+
+    const direction &up = relay.tohost(), &down = relay.touser();
+    std::printf("rate %.3f: to host %ld bytes (%ld dropped, %ld flipped, %ld doubled), "
+                "to user %ld bytes (%ld dropped, %ld flipped, %ld doubled)\n",
+                rate, up.bytes, up.dropped, up.flipped, up.doubled, down.bytes, down.dropped, down.flipped,
+                down.doubled);
+    if (rate > 0)
+        EXPECT_GT(up.dropped + up.flipped + up.doubled + down.dropped + down.flipped + down.doubled, 0);
+
+    const nlohmann::json h = host.dump(), u = user.dump();
+    ASSERT_EQ(u["downloaded"], 1) << user.output();
+    ASSERT_EQ(h["playercnt"], 2);
+    ASSERT_EQ(u["playercnt"], 2);
+
+    // Every packet that crossed the clean line was run, in order: the
+    // receiver expects the one after the last it was given.  The sender has
+    // numbered only the few the cut kept back beyond that.
+    for (const auto &[name, dir, sender, receiver] :
+         {std::tuple{"to the host", &up, &u, &h}, std::tuple{"to the user", &down, &h, &u}}) {
+        SCOPED_TRACE(name);
+        int packets = 0;
+        const int last = lastsequence(dir->clean, packets);
+        ASSERT_GE(last, 0);
+        std::printf("%s: %d packets on the clean line, the last numbered %d; sent %d, expected next %d\n", name,
+                    packets, last, int((*sender)["link"]["out_sequence"]), int((*receiver)["link"]["in_sequence"]));
+        EXPECT_EQ((*receiver)["link"]["in_sequence"], (last + 1) % 256);
+        const int held = (int((*sender)["link"]["out_sequence"]) - (last + 1) + 256) % 256;
+        EXPECT_LT(held, 20);
+    }
+
+    // The same galaxy: the minute alarm moved the planets once on each side.
+    // Planet armies are left out, since each machine grows them with its own
+    // random numbers at the alarm.
+    nlohmann::json hs = h["systems"], us = u["systems"];
+    for (auto *systems : {&hs, &us})
+        for (auto &s : *systems)
+            for (auto &p : s["planets"])
+                p.erase("armies");
+    EXPECT_EQ(hs, us);
+
+    // The same two ships, both at rest at home, each with its last torpedo
+    // in flight on both machines.
+    for (const char *field : {"id", "x", "y", "head", "vel", "sstat", "hstat", "cloaked", "torpsout"}) {
+        SCOPED_TRACE(field);
+        EXPECT_EQ(h["ships"][1][field], u["ships"][0][field]);
+        EXPECT_EQ(u["ships"][1][field], h["ships"][0][field]);
+    }
+    EXPECT_EQ(h["ships"][0]["torpsout"], 1);
+    EXPECT_EQ(u["ships"][0]["torpsout"], 1);
+    EXPECT_EQ(h["ptorps"], u["ptorps"]);
+
+    // Each mail line arrived once, whole.
+    EXPECT_EQ(h["mail"]["front"], 1);
+    EXPECT_EQ(h["mail"]["msgs"][1], " from user");
+    EXPECT_EQ(u["mail"]["front"], 1);
+    EXPECT_EQ(u["mail"]["msgs"][1], " from host");
+}
+
+INSTANTIATE_TEST_SUITE_P(rates, noisyline, ::testing::Values(0.0, 0.01, 0.03, 0.1),
+                         [](const auto &info) { return "permille" + std::to_string(int(info.param * 1000)); });
+
+} // namespace
