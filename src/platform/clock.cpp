@@ -139,7 +139,12 @@ void waitnexttick()
 
 int32_t biostime()
 {
-    if (pc::previouscall() == pc::waitcall::tickread)
+    // A program that reads the count over and over is waiting for the next
+    // tick.  Two reads in a row are still work (a reading kept, then a
+    // check); the third in a row with nothing else between waits.
+    static int inarow = 0;
+    inarow = pc::previouscall() == pc::waitcall::tickread ? inarow + 1 : 1;
+    if (inarow >= 3)
         pc::waitnexttick();
     pc::service();
     pc::setpreviouscall(pc::waitcall::tickread);

@@ -1,5 +1,5 @@
-// The BIOS clock: the fast clock's ticks and waits, back-to-back reads as the
-// frame loop's wait, and the count's return to 0 at midnight.
+// The BIOS clock: the fast clock's ticks and waits, reads over and over as
+// the frame loop's wait, and the count's return to 0 at midnight.
 #include <gtest/gtest.h>
 
 #include "core_boot.h"
@@ -22,9 +22,10 @@ TEST_F(fastclock, aReadAfterAnotherPlatformCallDoesNotAdvance)
     EXPECT_EQ(pc::tickssincestart(), 0);
 }
 
-TEST_F(fastclock, eachBackToBackReadAdvancesExactlyOneTick)
+TEST_F(fastclock, fromTheThirdReadInARowEachAdvancesExactlyOneTick)
 {
     const int32_t t = biostime();
+    EXPECT_EQ(biostime(), t) << "a second read is not yet a wait";
     for (int i = 1; i <= 5; ++i)
         EXPECT_EQ(tickselapsed(biostime(), t), i);
     EXPECT_EQ(pc::tickssincestart(), 5);
@@ -43,7 +44,7 @@ TEST_F(fastclock, aFrameLastsExactlyOneTick)
             ++reads;
         } while (elapsed == 0);
         EXPECT_EQ(elapsed, 1);
-        EXPECT_EQ(reads, 2);
+        EXPECT_EQ(reads, 3);
     }
 }
 
@@ -66,6 +67,7 @@ TEST_F(fastclock, theCountReturnsToZeroAtMidnight)
 {
     pc::setbiostime(TICKSPERDAY - 2);
     const int32_t before = pc::tickssincestart();
+    EXPECT_EQ(biostime(), TICKSPERDAY - 2);
     EXPECT_EQ(biostime(), TICKSPERDAY - 2);
     EXPECT_EQ(biostime(), TICKSPERDAY - 1);
     EXPECT_EQ(biostime(), 0);
@@ -92,10 +94,11 @@ TEST(tickselapsed, countsAcrossMidnight)
     EXPECT_EQ(tickselapsed(100, TICKSPERDAY - 100), 200);
 }
 
-TEST(realclock, backToBackReadsWaitForTheNextTick)
+TEST(realclock, readsOverAndOverWaitForTheNextTick)
 {
     boot({"--headless", "--clock=real"});
     const int32_t t = biostime();
+    biostime();
     EXPECT_GE(tickselapsed(biostime(), t), 1);
 }
 
