@@ -115,6 +115,8 @@ void gameloop()
     initialize();
     cprintf("Do you want to use a joystick? ");
     const int key = std::toupper(getch());
+    if (key == 0)
+        getch();   // the scan code of an extended key
     clrscr();
     if (key == 'Y' && init_j_stick(jmaxx, jmaxy, jminx, jminy, jmidx, jmidy)) {
         tprintf("Joy stick driver installed\n");

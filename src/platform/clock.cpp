@@ -19,7 +19,7 @@ using steady = std::chrono::steady_clock;
 
 constexpr int64_t PERSECOND = 1193180LL * 1000;   // machine time units a second
 constexpr int64_t PERTICK = 65536LL * 1000;
-constexpr int64_t PERMS = 1193180;
+constexpr int64_t PERMS = pc::UNITSPERMS;
 constexpr int64_t PERDAY = int64_t(TICKSPERDAY) * PERTICK;
 
 struct clockstate {
@@ -112,6 +112,8 @@ void setbiostime(int32_t tick)
 int32_t tickssincestart() { return int32_t(tickindex(now()) - clk.starttick); }
 
 double machinems() { return double(now()) / double(PERMS); }
+
+int64_t machinetime() { return now(); }
 
 void passtime(unsigned ms)
 {

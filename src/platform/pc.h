@@ -154,6 +154,8 @@ struct tone {
 };
 const std::vector<tone> &tonesplayed();
 double machinems();            // milliseconds of machine time since switch-on
+int64_t machinetime();         // the same in the clock's own units, exactly
+constexpr int64_t UNITSPERMS = 1193180;
 
 // The game port's stick: axes 0..1 (0 left/up), buttons pressed.  Without a
 // source, or when it answers false, the port's timers never run out.

@@ -15,12 +15,13 @@ namespace {
 
 std::vector<pc::tone> played;
 unsigned sounding = 0;   // 0: silent
+int64_t lastbegan = 0;   // the last entry's start in clock units, for an exact length
 
 // The last entry lasts until now while nothing has replaced it.
 void closelast()
 {
     if (!played.empty())
-        played.back().ms = pc::machinems() - played.back().startms;
+        played.back().ms = double(pc::machinetime() - lastbegan) / double(pc::UNITSPERMS);
 }
 
 void change(unsigned hz)
@@ -30,6 +31,7 @@ void change(unsigned hz)
         return;
     closelast();
     sounding = hz;
+    lastbegan = pc::machinetime();
     played.push_back({hz, pc::tickssincestart(), pc::machinems(), 0.0});
     if (pc::face *f = pc::currentface())
         f->playtone(hz);

@@ -35,6 +35,10 @@ PLANET *orbitedplanet(const VESSEL &v, int &s, int &p)
         return nullptr;
     s = v.body->id / 4;
     p = v.body->id - 4 * s - 1;
+    // The id names the body's place in the galaxy; one that names no planet
+    // slot (a star of a planet's class, a damaged galaxy) is no planet.
+    if (s < 0 || s >= NSYSTEMS || p < 0 || p > 2)
+        return nullptr;
     return &systm[s].planet[p];
 }
 

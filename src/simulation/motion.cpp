@@ -2,7 +2,9 @@
 // nearest body and the one bearing function.
 #include "simulation/motion.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "display/tactical.h"
 #include "link/messages.h"
@@ -20,11 +22,26 @@ int16_t mod360(int32_t a)
     return int16_t(a < 0 ? a + 360 : a);
 }
 
-void servicepass(PLAYER *p)
+void shieldpass(PLAYER *p) { updateshieldsnhull(p, 3); }
+
+// Orbiting a planet keeps the local ship's systems busier: class 2 adds two
+// service passes to the frame's own, class 1 four, in pairs.  A ship that a
+// star's heat destroys in one of them has been rebuilt out of orbit, and the
+// rest are not for it: false then.
+bool orbitpasses(PLAYER *p)
 {
-    updateshieldsnhull(p, 3);
-    updatefuel(p);
-    updatetemp(p);
+    using step = void (*)(PLAYER *);
+    static const step two[] = {shieldpass, updatefuel, updatetemp, shieldpass, updatefuel, updatetemp};
+    static const step four[] = {shieldpass, shieldpass, updatefuel, updatefuel, updatetemp, updatetemp,
+                                shieldpass, shieldpass, updatefuel, updatefuel, updatetemp, updatetemp};
+    const int16_t cls = p->ship.body->cls;
+    const std::span<const step> steps = cls == 2 ? std::span(two) : cls == 1 ? std::span(four) : std::span<const step>();
+    for (const step s : steps) {
+        s(p);
+        if (!p->ship.inorbit)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -41,22 +58,7 @@ void updateship(PLAYER *p)
     if (!v.inorbit) {
         v.x = int16_t(v.x + stepx(run, v.head));
         v.y = int16_t(v.y + stepy(run, v.head));
-    } else {
-        // Orbiting a planet keeps the ship's systems busier: class 2 adds two
-        // service passes to the frame's own, class 1 four, in pairs.
-        if (p == thisplayer && v.body->cls == 2) {
-            servicepass(p);
-            servicepass(p);
-        } else if (p == thisplayer && v.body->cls == 1) {
-            for (int pair = 0; pair < 2; ++pair) {
-                updateshieldsnhull(p, 3);
-                updateshieldsnhull(p, 3);
-                updatefuel(p);
-                updatefuel(p);
-                updatetemp(p);
-                updatetemp(p);
-            }
-        }
+    } else if (p != thisplayer || orbitpasses(p)) {
         v.orbitangle = mod360(v.orbitdir == 1 ? v.orbitangle - run : v.orbitangle + run);
         v.head = mod360(v.orbitangle + 180);
         v.x = int16_t(v.body->x + stepx(v.orbitdist, v.orbitangle));
@@ -88,7 +90,8 @@ BODY *nearestbody(PLAYER *p, int16_t &range)
             consider(pl.mass);
         }
     }
-    range = int16_t(std::sqrt(double(bestsq)));
+    // Past 32767 du the distance no longer fits: it stays the farthest.
+    range = int16_t(std::min(std::sqrt(double(bestsq)), 32767.0));
     return best;
 }
 

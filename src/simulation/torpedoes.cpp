@@ -55,7 +55,7 @@ bool blast(int16_t x, int16_t y, int16_t maxrng)
     const screenpoint at = project(x, y);
     if (!onmap(at.hx, at.hy))
         return false;
-    circle(int(at.hx), int(at.hy), int(maxrng * xsf));
+    circle(int(at.hx), int(at.hy), int(maxrng * double(xsf)));
     puticon(int(at.hx), int(at.hy), smlboom);
     sndtorpblast();
     return true;

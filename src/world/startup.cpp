@@ -75,7 +75,7 @@ void shipdesignmenu()
     cprintf("You must specify the maximum velocity which your ship is\n\r");
     cprintf("capable of attaining.  It may vary from warp 1 to warp 10.\n\r");
     cprintf("Vessels designed to fly at slower speeds can carry more and\n\r");
-    cprintf("fly further but are less maneuverable.....\n\r");
+    cprintf("fly further but are less maneuverable.....");
     cprintf("\n\r\n\r\n\r");
     me.maxwarp = int16_t(2 * ask("Please enter the maximum speed of your ship (1-10): ", 1, 10, true));
 

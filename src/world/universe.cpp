@@ -70,7 +70,10 @@ struct recordreader {
     {
         ++record;
         word(b.name);
+        // A body's id is its place in the galaxy, as the name table counts.
         b.id = number();
+        if (b.id != record - 1)
+            unusable(record, "an id that is not this body's place");
         b.cls = number();
         b.radius = number();
         b.angle = number();

@@ -125,6 +125,30 @@ TEST_F(Motion, SpeedKeysInOrbitLeaveItAtEightTimesTheOrbitalSpeed)
     EXPECT_EQ(me().vel, 32);
 }
 
+// A star's heat that destroys the ship in one of an orbit's extra service
+// passes: the ship is rebuilt near its home star, out of orbit, and stays
+// there.
+TEST_F(Motion, AShipDestroyedInOrbitIsRebuiltAtHome)
+{
+    BODY &home = systm[5].star.mass;
+    home.x = 10000, home.y = -10000, home.cls = 4;
+    me().home = &home;
+    BODY &planet = systm[1].planet[0].mass;
+    planet.x = 0, planet.y = 0, planet.cls = 1, planet.id = 5;
+    systm[1].star.mass.x = 0, systm[1].star.mass.y = 40, systm[1].star.mass.cls = 4;   // a hot star beside it
+    me().x = 100, me().y = 0;
+    tendorbiter(thisplayer);
+    ASSERT_EQ(me().inorbit, 1);
+    ASSERT_EQ(me().body, &planet);
+    me().sstat = 0, me().hstat = 10;
+    updateship(thisplayer);
+    EXPECT_EQ(me().losses, 1);
+    EXPECT_EQ(me().inorbit, 0);
+    EXPECT_EQ(me().hstat, 4096);
+    EXPECT_LE(std::abs(wrapdiff(me().x, home.x)), 8192);
+    EXPECT_LE(std::abs(wrapdiff(me().y, home.y)), 8192);
+}
+
 TEST_F(Motion, TheHullLimitsTheSpeed)
 {
     me().hstat = 4096 - 2 * 204;   // two steps of 4096 / 20 damage
@@ -184,6 +208,19 @@ TEST_F(Motion, NearestBodyKeepsTheFirstOfEqualDistancesAndStopsAtAnEmptySlot)
     systm[1].planet[0].mass.x = 400;
     EXPECT_EQ(nearestbody(thisplayer, rng), &systm[1].planet[0].mass);
     EXPECT_EQ(rng, 400);
+}
+
+TEST_F(Motion, ADistanceTooLongForSixteenBitsIsTheLongestThereIs)
+{
+    for (auto &sys : systm)
+        sys.star.mass.x = sys.star.mass.y = -32768;   // 46341 du away, corner to corner
+    me().x = me().y = 0;
+    int16_t rng;
+    nearestbody(thisplayer, rng);
+    EXPECT_EQ(rng, 32767);
+    me().vel = 20;
+    execjump();
+    EXPECT_EQ(me().x, 0) << "no jump that far from any star";
 }
 
 TEST(FindAngle, BearingsComeOutAsTheGameHasThem)

@@ -101,6 +101,7 @@ TEST(Universe, AnUnusableFileEndsTheProgramWithStatus2)
         {"Eridani 0 4 40000 0 0 0 0 0 0 0\n", "universe.dat: record 1 \\(Eridani\\): a number outside"},
         {first + "Vulcan 1 1 2000 30 2 5 5", "universe.dat: record 2 \\(Vulcan\\): the file ends inside"},
         {first + "Vulkan 1 1 2000 30 2 5 5 0 12 0\n", "universe.dat: record 2 \\(Vulcan\\): not the name of this body"},
+        {first + "Vulcan 7 1 2000 30 2 5 5 0 12 0\n", "universe.dat: record 2 \\(Vulcan\\): an id that is not this body's place"},
     };
     for (const auto &c : cases) {
         tempdir dir;
