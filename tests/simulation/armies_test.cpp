@@ -182,3 +182,20 @@ TEST_F(Armies, GrowthStopsAtWhatSixteenBitsHold)
 }
 
 } // namespace
+
+// A body of a planet's class whose id names no planet slot (a star of class
+// 1, a damaged galaxy) is not beamed to or from.
+TEST_F(Armies, NoBeamingAtABodyWhoseIdNamesNoPlanet)
+{
+    me().armies = 5;
+    BODY &star = starbody(3);
+    star.cls = 1;
+    me().inorbit = 1;
+    me().body = &star;
+    EXPECT_EQ(beam_down(), 0);
+    EXPECT_EQ(beam_up(), 0);
+    PLANET &pl = orbit(2, 0, 2, 3, RACE);
+    pl.mass.id = 400;
+    EXPECT_EQ(beam_down(), 0);
+    EXPECT_EQ(me().armies, 5);
+}
