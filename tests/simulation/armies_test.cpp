@@ -181,21 +181,25 @@ TEST_F(Armies, GrowthStopsAtWhatSixteenBitsHold)
     EXPECT_EQ(pl.armies, 32767);
 }
 
-} // namespace
-
 // A body of a planet's class whose id names no planet slot (a star of class
-// 1, a damaged galaxy) is not beamed to or from.
-TEST_F(Armies, NoBeamingAtABodyWhoseIdNamesNoPlanet)
+// 1, a damaged galaxy) is no planet: nothing is beamed up from it, and an
+// army beamed down is lost as over any other body, with no planet touched.
+TEST_F(Armies, ABodyWhoseIdNamesNoPlanetIsNoPlanet)
 {
     me().armies = 5;
     BODY &star = starbody(3);
     star.cls = 1;
     me().inorbit = 1;
     me().body = &star;
-    EXPECT_EQ(beam_down(), 0);
     EXPECT_EQ(beam_up(), 0);
+    EXPECT_EQ(beam_down(), 1);
     PLANET &pl = orbit(2, 0, 2, 3, RACE);
     pl.mass.id = 400;
-    EXPECT_EQ(beam_down(), 0);
-    EXPECT_EQ(me().armies, 5);
+    EXPECT_EQ(beam_up(), 0);
+    EXPECT_EQ(beam_down(), 1);
+    EXPECT_EQ(me().armies, 3);
+    EXPECT_EQ(pl.armies, 3);
+    EXPECT_EQ(sent(BEAM), 0);
 }
+
+} // namespace
