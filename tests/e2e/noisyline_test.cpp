@@ -110,7 +110,7 @@ private:
                     continue;
                 }
                 const auto now = clk::now();
-                const bool noisy = dir_[1].bytes >= GALAXYBYTES && now < noiseend_;
+                const bool noisy = now < noiseend_;
                 if (now >= cut_)
                     continue;   // the line is cut: what comes now is lost
                 std::vector<uint8_t> out;
@@ -204,21 +204,24 @@ TEST_P(noisyline, NacksMakeEveryLossGoodOnceTheLineIsClean)
     // tick 200; the galaxy crosses the noise; both ships fire torpedoes and
     // phasers and the host's first minute alarm comes in the noise.  From
     // 7 s (tick ~1270) the line is clean: mail both ways, then one torpedo
-    // each at tick 1800 that is still in flight when the line is cut at
-    // 10.5 s (tick ~1910) and both leave at tick 2050.
+    // each at tick 2500 that is still in flight when the line is cut at
+    // 14 s (tick ~2550) and both leave at tick 2650.  A loss late in the
+    // noise is asked for again only when enough packets have followed it, a
+    // few seconds of the once-a-second messages: the clean stretch leaves
+    // time for that.
     const auto start = clk::now();
     const int hostport = freeport();
     noisyrelay relay(hostport, rate, start + std::chrono::milliseconds(7000),
-                     start + std::chrono::milliseconds(10500));
+                     start + std::chrono::milliseconds(14000));
     writekeys(hostdir / "keys.txt", HOSTDESIGN + "C-d \"1\" Enter \"9600\" Enter\n"
                                                  "@700 KP* @800 p @900 KP* @1000 p @1100 KP* @1200 p\n"
                                                  "@1450 M Space f r o m Space h o s t Enter\n"
-                                                 "@1800 KP*\n@2050 Esc Esc\n");
+                                                 "@2500 KP*\n@2650 Esc Esc\n");
     writekeys(userdir / "keys.txt", USERDESIGN + "@200 C-d \"1\" Enter \"9600\" Enter \"127.0.0.1:" +
                                         std::to_string(relay.port()) + "\" Enter\n"
                                         "@750 KP* @850 p @950 KP* @1050 p @1150 KP*\n"
                                         "@1400 M Space f r o m Space u s e r Enter\n"
-                                        "@1800 KP*\n@2050 Esc Esc\n");
+                                        "@2500 KP*\n@2650 Esc Esc\n");
     auto hostargs = common(hostdir, "7");
     hostargs.insert(hostargs.end(), {"--listen", "127.0.0.1:" + std::to_string(hostport)});
     program host(VX_HOSTPLAYER, hostdir, hostargs);
@@ -256,7 +259,7 @@ TEST_P(noisyline, NacksMakeEveryLossGoodOnceTheLineIsClean)
         EXPECT_LT(held, 20);
     }
 
-    // The same galaxy: the minute alarm moved the planets once on each side.
+    // The same galaxy: each minute alarm moved the planets on both sides.
     // Planet armies are left out, since each machine grows them with its own
     // random numbers at the alarm.
     nlohmann::json hs = h["systems"], us = u["systems"];
