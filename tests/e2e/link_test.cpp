@@ -100,6 +100,42 @@ TEST(link, HostAndUserShareTheGalaxyTheShipsAndMail)
     EXPECT_EQ(u["mail"]["front"], 0);
 }
 
+// A torpedo fired before Ctrl-D takes number 0 while no port is open, so the
+// galaxy starts at 1: the user drops it and asks for 0, and the host, which
+// reads the line while it sends, replays from there while the ring still
+// holds the chunks.  The torpedo itself arrives with the replay.
+TEST(link, TheGalaxyArrivesWhenTheHostFiredBeforeTheCall)
+{
+    tempdir root;
+    const int port = freeport();
+    const auto hostdir = root.path() / "host", userdir = root.path() / "user";
+    std::filesystem::create_directories(hostdir);
+    std::filesystem::create_directories(userdir);
+    writefile(hostdir / "universe.dat", hostgalaxy());
+
+    writekeys(hostdir / "keys.txt", DESIGN + "@10 KP* @20 C-d \"1\" Enter \"9600\" Enter\n@1000 Esc Esc\n");
+    writekeys(userdir / "keys.txt", DESIGN + "@200 C-d \"1\" Enter \"9600\" Enter \"127.0.0.1:" +
+                                        std::to_string(port) + "\" Enter\n@1000 Esc Esc\n");
+    auto hostargs = common(hostdir, "7");
+    hostargs.insert(hostargs.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
+    program host(VX_HOSTPLAYER, hostdir, hostargs);
+    program user(VX_USERPLAYER, userdir, common(userdir, "8"));
+
+    ASSERT_EQ(user.wait(std::chrono::seconds(60)), 0) << user.output();
+    ASSERT_EQ(host.wait(std::chrono::seconds(60)), 0) << host.output();
+    EXPECT_NE(host.output().find("Sent packet 488 bytes remaining 0"), std::string::npos);
+
+    const nlohmann::json h = host.dump(), u = user.dump();
+    ASSERT_EQ(u["downloaded"], 1) << user.output();
+    EXPECT_EQ(h["playercnt"], 2);
+    EXPECT_EQ(u["playercnt"], 2);
+    EXPECT_EQ(h["systems"][0]["planets"][0]["armies"], 77);
+    EXPECT_EQ(u["systems"], h["systems"]);
+    ASSERT_EQ(u["ships"].size(), 2u);
+    EXPECT_EQ(u["ships"][0]["id"], 0x31);
+    EXPECT_EQ(u["ships"][1]["id"], 0x30);
+}
+
 TEST(link, PortZeroCannotBeOpened)
 {
     tempdir root;

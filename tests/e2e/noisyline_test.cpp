@@ -36,8 +36,9 @@ struct direction {
 // both ways.  From the end of the galaxy transfer until noiseend each byte
 // is dropped, has one bit flipped or is sent twice, each with a third of the
 // rate; from cut on nothing passes.  The transfer itself crosses cleanly:
-// the host sends its 488 packets before it reads a NACK, and a lost packet
-// among the first 232 has left the ring of 256 by the time it is asked for.
+// a loss among the last packets of the transfer, or of an answer to a NACK,
+// is asked for only once more packets follow, and until the user's ship has
+// joined the host sends none of its own.
 class noisyrelay {
 public:
     noisyrelay(int hostport, double rate, clk::time_point noiseend, clk::time_point cut)
@@ -110,7 +111,7 @@ private:
                     continue;
                 }
                 const auto now = clk::now();
-                const bool noisy = now < noiseend_;
+                const bool noisy = dir_[1].bytes >= GALAXYBYTES && now < noiseend_;
                 if (now >= cut_)
                     continue;   // the line is cut: what comes now is lost
                 std::vector<uint8_t> out;

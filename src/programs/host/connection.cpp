@@ -13,32 +13,50 @@
 
 namespace {
 
+// While the galaxy goes out we answer what the user sends (its NACKs) at
+// once: a replay asked for late would find the ring of 256 packets already
+// holding later chunks.
+void servingwait(unsigned ms)
+{
+    constexpr unsigned SLICE = 10;
+    receivepackets();
+    for (; ms > SLICE; ms -= SLICE) {
+        delay(SLICE);
+        receivepackets();
+    }
+    delay(ms);
+    receivepackets();
+}
+
 void sendgalaxy(int16_t rate)
 {
     uint8_t image[SYSTMBYTES];
     packsystm(image);
     const unsigned wait = packetwait(rate);
+    // Each chunk is built apart from msg, which every packet we read in
+    // between overwrites: the end mark goes out with the last chunk's bytes.
+    uint8_t chunk[8] = {15};
     int remaining = SYSTMBYTES, at = 0, packcnt = 0;
     while (remaining > 0) {
         ++packcnt;
         const int bytes = remaining < 6 ? remaining : 6;
-        msg.ioline[0] = 15;
-        msg.ioline[1] = uint8_t(bytes);
-        std::memcpy(msg.ioline + 2, image + at, size_t(bytes));
+        chunk[1] = uint8_t(bytes);
+        std::memcpy(chunk + 2, image + at, size_t(bytes));
         at += bytes;
+        std::memcpy(msg.ioline, chunk, sizeof chunk);
         sendpacket(msg.ioline, 8);
         remaining = SYSTMBYTES - at;
         // About what one packet takes on the line, so the transmit buffer
         // never fills.
-        delay(wait);
+        servingwait(wait);
     }
     // The end mark: no bytes; the data field keeps the last chunk.
     ++packcnt;
-    msg.ioline[0] = 15;
-    msg.ioline[1] = 0;
+    chunk[1] = 0;
+    std::memcpy(msg.ioline, chunk, sizeof chunk);
     sendpacket(msg.ioline, 8);
     cprintf("Sent packet %d bytes remaining %d\n", packcnt, remaining);
-    delay(wait);
+    servingwait(wait);
 }
 
 } // namespace
@@ -60,9 +78,9 @@ void setupcomms()
     waitsecs(1);
     asiclear(myport, 1);
     sendgalaxy(rate);
-    // The user's download normally ends within this wait, so its ship's
-    // announcement is waiting when the frames start again.
-    waitsecs(10);
+    // The user's download normally ends within this wait; what it still asks
+    // for is answered meanwhile.
+    servingwait(10000);
     startframe = biostime();
     clrscr();
 }
