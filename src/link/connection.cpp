@@ -8,6 +8,7 @@
 
 #include "input/joystick.h"
 #include "link/messages.h"
+#include "link/packet.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/serial.h"
@@ -117,6 +118,7 @@ int escpressed()
 
 void playalone()
 {
+    restartreceiving();
     asiquit(myport);
     connected = 0;
     playercnt = 1;

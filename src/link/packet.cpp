@@ -165,3 +165,11 @@ void retrans_packet(const packet &p)
     put(&p.sequence, 1);
     put(&p.cksum, 1);
 }
+
+void restartreceiving()
+{
+    in_sequence = 0;
+    pack_size = 0;
+    in_pack = packet{};
+    asiclear(myport, 1);
+}

@@ -21,3 +21,6 @@ uint16_t msg_length(uint8_t msg_type);
 void sendnackmsg(uint8_t expected);   // ask the peer to go back to this number
 void execnackmsg();
 void retrans_packet(const packet &p);
+// A call given up: what was half received is thrown away and the numbering
+// starts again at 0, as a host started anew will number its packets.
+void restartreceiving();

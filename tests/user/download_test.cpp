@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/connection.h"
+#include "link/peerline.h"
 #include "link/twoships.h"
 
 namespace {
@@ -108,6 +109,65 @@ TEST(handshake, OurOwnIdComesFirstAndTheHostsShipJoinsTheRing)
 
     execpacket(makepacket({9, 0x90}));
     EXPECT_EQ(playercnt, 2);
+}
+
+// The galaxy's universe-data messages as a host sends them, numbered from 0,
+// the end mark last.
+bytes galaxyonline(const std::vector<uint8_t> &image)
+{
+    bytes line;
+    uint8_t seq = 0;
+    for (size_t at = 0; at < image.size(); at += 6) {
+        const size_t n = image.size() - at < 6 ? image.size() - at : 6;
+        bytes m{15, uint8_t(n), 0, 0, 0, 0, 0, 0};
+        std::memcpy(m.data() + 2, image.data() + at, n);
+        line = line + wire(m, seq++);
+    }
+    return line + wire({15, 0, 0, 0, 0, 0, 0, 0}, seq);
+}
+
+// ESC in a stalled download gives the call up; the next Ctrl-D calls a host
+// started anew, whose galaxy is numbered from 0 again.
+TEST(download, AfterAGivenUpCallTheNextHostsGalaxyIsTakenFromItsFirstPacket)
+{
+    resettwoships();
+    makegalaxy();
+    const std::vector<uint8_t> second = galaxybytes();
+    for (SYSTEM &s : systm)
+        s = SYSTEM{};
+    std::vector<uint8_t> first(SYSTMBYTES, 0x5A);
+
+    peerline line;
+    ASSERT_TRUE(line.open());
+    line.drain();
+    startdownload();
+    // Ten packets of the first host's galaxy and half of the eleventh, then
+    // the line goes quiet.
+    const bytes stalled = galaxyonline(first);
+    line.feed(bytes(stalled.begin(), stalled.begin() + 105));
+    receivepackets();
+    ASSERT_EQ(in_sequence, 10);
+    ASSERT_NE(pack_size, 0);
+    playalone();
+    EXPECT_EQ(in_sequence, 0);
+    EXPECT_EQ(pack_size, 0);
+    EXPECT_EQ(connected, 0);
+
+    // Ctrl-D again: connected, the port open, a new download.
+    connected = 1;
+    ASSERT_TRUE(line.open());
+    line.drain();
+    startdownload();
+    const bytes fresh = galaxyonline(second);
+    ASSERT_EQ(fresh.size(), 488u * 10);
+    for (size_t at = 0; at < fresh.size(); at += 1000) {
+        const size_t n = fresh.size() - at < 1000 ? fresh.size() - at : 1000;
+        line.feed(bytes(fresh.begin() + long(at), fresh.begin() + long(at + n)));
+        receivepackets();
+    }
+    EXPECT_EQ(in_sequence, 488 % 256);
+    EXPECT_EQ(downloaded, 1);
+    EXPECT_EQ(galaxybytes(), second);
 }
 
 } // namespace
