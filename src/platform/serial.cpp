@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -34,9 +35,12 @@ struct port {
     std::size_t rxsize = 0, txsize = 0;
     bool pulse = false;                     // hmdialmode: dial with pulses
     // What getrxcnt last reported and when, to tell a program that asks
-    // again and again with nothing else in between.
-    std::size_t lastcount = 0;
+    // again and again with nothing else in between; unchanged: how many
+    // calls in a row have found the count as it was.
+    // A port just opened has reported nothing yet.
+    std::size_t lastcount = SIZE_MAX;
     unsigned long lastpump = 0;
+    unsigned unchanged = 0;
 };
 
 std::array<port, PORTS> ports;
@@ -205,7 +209,13 @@ unsigned getrxcnt(int p)
     port *pt = openport(p);
     if (!pt)
         return 0;
-    if (pumps == pt->lastpump + 1 && pt->rx.size() == pt->lastcount && pt->rx.size() < pt->rxsize) {
+    // Asking twice in a row is how the packet layer reads (once to decide,
+    // once to find the packet start): only a third time is a spin.
+    if (pumps == pt->lastpump + 1 && pt->rx.size() == pt->lastcount && pt->rx.size() < pt->rxsize)
+        ++pt->unchanged;
+    else
+        pt->unchanged = 0;
+    if (pt->unchanged >= 2) {
         waitforline(*pt);
         pump(*pt);
     }

@@ -2,9 +2,14 @@
 // in, what is refused, and the go-back-N resend.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <memory>
+
 #include "link/peerline.h"
 #include "link/twoships.h"
+#include "platform/pc.h"
 #include "platform/serial.h"
+#include "platform/serialline.h"
 
 namespace {
 
@@ -236,6 +241,80 @@ TEST_F(packets, BeforeConnectingOnlyAShipAnnouncementIsActedOn)
     // first, then the rest of the ring.
     const bytes expect = wire({9, 0x52}, 0) + wire({9, PEERID}, 1) + wire({9, OURID}, 2) + marker();
     EXPECT_EQ(line.take(expect.size()), expect);
+}
+
+// A line that hands over what the test gives it and counts the kit's waits
+// on it (each wait asks for the descriptor to wait on).
+struct countingline : pc::serialline {
+    std::deque<uint8_t> *incoming;
+    int *waits;
+    countingline(std::deque<uint8_t> *in, int *w) : incoming(in), waits(w) {}
+    std::size_t send(const char *, std::size_t n) override { return n; }
+    std::size_t recv(char *to, std::size_t room) override
+    {
+        std::size_t n = 0;
+        for (; n < room && !incoming->empty(); ++n) {
+            to[n] = char(incoming->front());
+            incoming->pop_front();
+        }
+        return n;
+    }
+    int waitfd() const override
+    {
+        ++*waits;
+        return -1;
+    }
+};
+
+class countedwaits : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resettwoships();
+        pc::setlinemaker([this](int) { return std::make_unique<countingline>(&incoming, &waits); });
+        myport = 1;
+        ASSERT_EQ(asiopen(1, 3, 4096, 4096, 9600, 0, 1, 8, 1, 1), 0);
+    }
+    void TearDown() override
+    {
+        asiquit(1);
+        pc::setlinemaker(nullptr);
+        myport = 0;
+    }
+    std::deque<uint8_t> incoming;
+    int waits = 0;
+};
+
+TEST_F(countedwaits, OnlyTheThirdUnchangedCountInARowWaits)
+{
+    EXPECT_EQ(getrxcnt(1), 0u);
+    EXPECT_EQ(getrxcnt(1), 0u);
+    EXPECT_EQ(waits, 0);
+    // A spin goes on waiting at every call.
+    for (int i = 0; i < 10; ++i)
+        getrxcnt(1);
+    EXPECT_EQ(waits, 10);
+    // Any other call of the machine ends the run.
+    char c;
+    asigetb(1, &c, 1);
+    getrxcnt(1);
+    getrxcnt(1);
+    EXPECT_EQ(waits, 10);
+}
+
+TEST_F(countedwaits, AReplayOf250PacketsRunsInOneCallWithoutWaiting)
+{
+    for (int i = 0; i < 250; ++i)
+        for (uint8_t b : wire(peervector(int16_t(i)), uint8_t(i)))
+            incoming.push_back(b);
+    ASSERT_EQ(getrxcnt(1), 2500u);
+    // As in a frame, other calls of the machine come before the packets are read.
+    biostime();
+    receivepackets();
+    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(in_sequence, 250);
+    EXPECT_EQ(player[1].ship.x, 249);
+    EXPECT_EQ(getrxcnt(1), 0u);
 }
 
 } // namespace
