@@ -271,6 +271,7 @@ bool modem::dial(std::string number)
     failure_ = nodialtone;
     giveup_ = std::chrono::steady_clock::now() + DIALTIMEOUT;
     state_ = state::dialling;
+    listener_.reset();   // busy to callers while it dials
     trynextaddress();
     return true;
 }
@@ -294,8 +295,7 @@ void modem::trynextaddress()
         }
         dialfailed(errno);
     }
-    call_.reset();
-    state_ = state::idle;
+    hangup();
     say(failure_);
 }
 
@@ -335,12 +335,15 @@ void modem::checkdialling()
 bool modem::autoanswer(int rings)
 {
     if (rings == 0) {
+        answerrings_ = 0;
         listener_.reset();
         if (state_ == state::ringing)
             hangup();
-    } else if (!listener_ && !startlistening()) {
-        return false;
+        return true;
     }
+    // With a call on the line the modem listens once it has ended.
+    if (!listener_ && state_ == state::idle && !startlistening())
+        return false;
     answerrings_ = rings;
     return true;
 }
@@ -382,7 +385,7 @@ bool modem::startlistening()
             ::setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
             if (family == AF_INET6)
                 ::setsockopt(s.get(), IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
-            if (::bind(s.get(), a->ai_addr, a->ai_addrlen) == 0 && ::listen(s.get(), 4) == 0) {
+            if (::bind(s.get(), a->ai_addr, a->ai_addrlen) == 0 && ::listen(s.get(), 1) == 0) {
                 listener_ = std::move(s);
                 return true;
             }
@@ -420,26 +423,28 @@ void modem::hangup()
     call_.reset();
     state_ = state::idle;
     answerat_ = -1;
+    // Free again: callers may come (the listener was closed for the call).
+    if (answerrings_ > 0 && !listener_)
+        startlistening();
 }
 
-// Callers arrive whenever the listener has them; while a call is ringing,
-// being dialled or up, a newcomer is hung up on at once.
+// A caller arrives whenever the listener has one.  While it rings and
+// while the call is up the modem does not listen at all, so that other
+// callers are refused and their modems say BUSY; accepting and closing them
+// would have let them report CONNECT first.
 void modem::acceptcallers()
 {
-    if (!listener_)
+    if (!listener_ || state_ != state::idle)
         return;
-    for (;;) {
-        descriptor caller(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (!caller)
-            return;
-        if (state_ != state::idle)
-            continue;
-        call_ = std::move(caller);
-        state_ = state::ringing;
-        rings_ = 0;
-        nextring_ = machinems();
-        answerat_ = -1;
-    }
+    descriptor caller(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (!caller)
+        return;
+    listener_.reset();
+    call_ = std::move(caller);
+    state_ = state::ringing;
+    rings_ = 0;
+    nextring_ = machinems();
+    answerat_ = -1;
 }
 
 // A ring every RINGPERIOD of machine time from the caller's arrival; the

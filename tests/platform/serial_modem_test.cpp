@@ -229,19 +229,6 @@ TEST_F(modemtest, HangingUpGivesNoCarrierAtTheOtherEnd)
     EXPECT_EQ(joined(again[0]), "2\r1\r");
 }
 
-// Whether a plain TCP caller is hung up on within 5 s of real time.
-bool hungup(int fd)
-{
-    for (auto until = steady_clock::now() + std::chrono::seconds(5); steady_clock::now() < until;) {
-        delay(10);
-        char c;
-        const ssize_t r = recv(fd, &c, 1, MSG_DONTWAIT);
-        if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
-            return true;
-    }
-    return false;
-}
-
 int caller(int port)
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -253,13 +240,55 @@ int caller(int port)
     return fd;
 }
 
-TEST_F(modemtest, TakesOneCallerAtATime)
+// Port 0 answers, port 1's call is up, port 2 dials too: refused, it hears
+// BUSY and never CONNECT.  Once port 1 hangs up, port 2 gets through.
+TEST_F(modemtest, OtherCallersHearBusyWhileACallIsUp)
 {
     connect();
-    const int second = caller(port);
-    EXPECT_TRUE(hungup(second));
-    close(second);
+    open(2);
+    command(2, "ATE0V0");
+    const std::string number = "127.0.0.1:" + std::to_string(port);
+    ASSERT_EQ(hmdial(2, number.c_str()), 0);
+    const heard h = hear({2}, [](const heard &sofar) { return !sofar[0].empty(); });
+    EXPECT_EQ(joined(h[0]), "7\r");
     EXPECT_EQ(carry(0, 1, "still here"), "still here");
+    EXPECT_EQ(takeall(0), "") << "the refused caller never rang";
+
+    ASSERT_EQ(asiquit(1), 0);
+    const heard gone = hear({0}, [](const heard &sofar) { return !sofar[0].empty(); });
+    EXPECT_EQ(joined(gone[0]), "3\r");
+    ASSERT_EQ(hmdial(2, number.c_str()), 0);
+    const heard through = hear({0, 2}, [](const heard &sofar) {
+        return joined(sofar[0]).find('1') != std::string::npos && joined(sofar[1]).find('1') != std::string::npos;
+    });
+    EXPECT_EQ(joined(through[0]), "2\r1\r");
+    EXPECT_EQ(joined(through[1]), "1\r");
+    EXPECT_EQ(carry(2, 0, "next caller"), "next caller");
+}
+
+// While the first caller rings, a second is refused as well and the first
+// is answered as if alone.
+TEST_F(modemtest, OtherCallersHearBusyWhileACallRings)
+{
+    open(0);
+    open(1);
+    open(2);
+    command(0, "ATE0V0S0=2");
+    command(1, "ATE0V0");
+    command(2, "ATE0V0");
+    const std::string number = "127.0.0.1:" + std::to_string(port);
+    ASSERT_EQ(hmdial(1, number.c_str()), 0);
+    const heard ringing = hear({0}, [](const heard &sofar) { return !sofar[0].empty(); });
+    ASSERT_EQ(joined(ringing[0]), "2\r");
+    ASSERT_EQ(hmdial(2, number.c_str()), 0);
+    const heard h = hear({0, 1, 2}, [](const heard &sofar) {
+        return !sofar[2].empty() && joined(sofar[0]).find('1') != std::string::npos &&
+               joined(sofar[1]).find('1') != std::string::npos;
+    });
+    EXPECT_EQ(joined(h[2]), "7\r");
+    EXPECT_EQ(joined(h[0]), "2\r1\r");
+    EXPECT_EQ(joined(h[1]), "1\r");
+    EXPECT_EQ(carry(1, 0, "first caller"), "first caller");
 }
 
 TEST_F(modemtest, ACallerWhoHangsUpBeforeTheAnswerStopsTheRinging)
