@@ -58,25 +58,21 @@ void setperspect(int32_t p)
 
 void displaysystems()
 {
-    for (SYSTEM &s : systm) {
-        for (PLANET &pl : s.planet) {
-            BODY &b = pl.mass;
-            if (b.cls == 0)
-                continue;
-            const screenpoint p = project(b.x, b.y);
-            b.sx = int16_t(p.hx);
-            b.sy = int16_t(p.hy);
-            if (onmap(p.hx, p.hy))
-                putbody(b);
-        }
-        BODY &b = s.star.mass;
+    // Each body's screen position is kept whether or not it is on the map.
+    auto show = [](BODY &b) {
         if (b.cls == 0)
-            continue;
+            return;
         const screenpoint p = project(b.x, b.y);
         b.sx = int16_t(p.hx);
         b.sy = int16_t(p.hy);
         if (onmap(p.hx, p.hy))
             putbody(b);
+    };
+    // Planets before their star, system by system.
+    for (SYSTEM &s : systm) {
+        for (PLANET &pl : s.planet)
+            show(pl.mass);
+        show(s.star.mass);
     }
 }
 
