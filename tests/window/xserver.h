@@ -30,29 +30,18 @@ inline bool installed(const char *tool)
     return false;
 }
 
-// Xvfb on the first free display number, which it reports itself.
+// Xvfb on a display number of its own.  Two servers left to find free
+// numbers for themselves at the same moment can take over each other's
+// socket, so each test asks for a number picked from its process id (the
+// server says when it is ready through -displayfd) and tries the next one
+// if that is taken.
 class xserver {
 public:
     xserver()
     {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[16] = {};
-        const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-        close(fds[0]);
-        if (n > 0 && std::atoi(buf) >= 0)
-            name = ":" + std::to_string(std::atoi(buf));
+        for (int tries = 0, n = 100 + getpid() % 800; tries < 20 && name.empty(); ++tries, ++n)
+            if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+                start(n);
     }
     ~xserver()
     {
@@ -116,6 +105,34 @@ public:
     }
 
 private:
+    // Starts Xvfb on display n; name is set once it is ready.
+    void start(int n)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]), display = ":" + std::to_string(n);
+            freopen("/dev/null", "w", stderr);
+            execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[16] = {};
+        const ssize_t got = read(fds[0], buf, sizeof buf - 1);
+        close(fds[0]);
+        if (got > 0 && std::atoi(buf) == n) {
+            pid = child;
+            name = ":" + std::to_string(n);
+        } else if (child > 0) {
+            kill(child, SIGTERM);
+            waitpid(child, nullptr, 0);
+        }
+    }
+
     pid_t pid = -1;
 };
 
