@@ -66,7 +66,8 @@ void confirmexit()
     _asiexit(0);
 }
 
-// Ctrl-D: the one connection of the run.
+// Ctrl-D: connect to the other player.  Once connected, it stays so; a call
+// given up in the dialogue leaves connected 0, and Ctrl-D may try again.
 void connect()
 {
     if (connected)
