@@ -51,6 +51,23 @@ PLANET *namedplanet()
     return star < NSYSTEMS && planet < 3 ? &systm[star].planet[planet] : nullptr;
 }
 
+// Where the message puts its ship: bytes 2-5 (kinds 1, 2, 3 and 6).
+void placeship(PLAYER *p)
+{
+    p->ship.x = int16_t(getword(2));
+    p->ship.y = int16_t(getword(4));
+}
+
+// Kinds 1, 2 and 3 pack a 9-bit heading or bearing and a 7-bit value into
+// bytes 6-7.  An angle from 360 up would index past the angle tables: false.
+bool aimword(int16_t &angle, int16_t &value)
+{
+    const uint16_t w = getword(6);
+    angle = int16_t(w & 0x1FF);
+    value = int16_t(w >> 9);
+    return angle < 360;
+}
+
 } // namespace
 
 void sendvectormsg(PLAYER *p)
@@ -171,45 +188,39 @@ void sendphitmsg(int star, int planet, int16_t count)
     send(6);
 }
 
-// Headings and bearings travel in 9 bits; anything from 360 up would index
-// past the angle tables, so such a message is refused.
-
 void execvectormsg()
 {
     PLAYER *p = peership();
-    const uint16_t w = getword(6);
-    if (!p || (w & 0x1FF) >= 360)
+    int16_t head, vel;
+    if (!p || !aimword(head, vel))
         return;
-    p->ship.x = int16_t(getword(2));
-    p->ship.y = int16_t(getword(4));
-    p->ship.head = int16_t(w & 0x1FF);
-    p->ship.vel = int16_t(w >> 9);
+    placeship(p);
+    p->ship.head = head;
+    p->ship.vel = vel;
 }
 
 void execlaunchtorpmsg()
 {
     PLAYER *p = peership();
-    const uint16_t w = getword(6);
+    int16_t bearing, maxtorps;
     // A torpedo count of 0 would divide by zero in the torpedo's strength.
-    if (!p || p->ship.torpsout >= MAXTORPS || (w & 0x1FF) >= 360 || (w >> 9) == 0)
+    if (!p || p->ship.torpsout >= MAXTORPS || !aimword(bearing, maxtorps) || maxtorps == 0)
         return;
-    p->ship.x = int16_t(getword(2));
-    p->ship.y = int16_t(getword(4));
-    p->ship.lastbearing = int16_t(w & 0x1FF);
-    p->ship.maxtorps = int16_t(w >> 9);
+    placeship(p);
+    p->ship.lastbearing = bearing;
+    p->ship.maxtorps = maxtorps;
     launchtorp(p);
 }
 
 void execshootphasermsg()
 {
     PLAYER *p = peership();
-    const uint16_t w = getword(6);
-    if (!p || (w & 0x1FF) >= 360)
+    int16_t bearing, secsshot;
+    if (!p || !aimword(bearing, secsshot))
         return;
-    p->ship.x = int16_t(getword(2));
-    p->ship.y = int16_t(getword(4));
-    p->ship.lastbearing = int16_t(w & 0x1FF);
-    p->ship.secsshot = int16_t(w >> 9);
+    placeship(p);
+    p->ship.lastbearing = bearing;
+    p->ship.secsshot = secsshot;
     displayphaser(p, p->ship.lastbearing);
     phaserhit(p);
 }
@@ -245,8 +256,7 @@ void execorbitermsg()
     PLAYER *p = peership();
     if (!p)
         return;
-    p->ship.x = int16_t(getword(2));
-    p->ship.y = int16_t(getword(4));
+    placeship(p);
     tendorbiter(p);
 }
 

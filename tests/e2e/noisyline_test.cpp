@@ -236,8 +236,9 @@ TEST_P(noisyline, NacksMakeEveryLossGoodOnceTheLineIsClean)
                 "to user %ld bytes (%ld dropped, %ld flipped, %ld doubled)\n",
                 rate, up.bytes, up.dropped, up.flipped, up.doubled, down.bytes, down.dropped, down.flipped,
                 down.doubled);
-    if (rate > 0)
+    if (rate > 0) {
         EXPECT_GT(up.dropped + up.flipped + up.doubled + down.dropped + down.flipped + down.doubled, 0);
+    }
 
     const nlohmann::json h = host.dump(), u = user.dump();
     ASSERT_EQ(u["downloaded"], 1) << user.output();
@@ -294,6 +295,6 @@ TEST_P(noisyline, NacksMakeEveryLossGoodOnceTheLineIsClean)
 // line clears them: such a line is beyond what go-back-N without timers
 // can be sure to put right in the clean stretch.
 INSTANTIATE_TEST_SUITE_P(rates, noisyline, ::testing::Values(0.0, 0.01, 0.03),
-                         [](const auto &info) { return "permille" + std::to_string(int(info.param * 1000)); });
+                         [](const auto &p) { return "permille" + std::to_string(int(p.param * 1000)); });
 
 } // namespace
