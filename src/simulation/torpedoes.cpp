@@ -24,6 +24,14 @@ constexpr int16_t PTORPHIT = 2000;
 constexpr int16_t PTORPRANGE = 500;
 constexpr int16_t PTORPFUSE = 100;       // du on each axis, exclusive
 
+// The longest run a planet gives its torpedo: the interception reaches
+// 8000 du at most, at 32 du a tick.  A planet fires at most once a second
+// (18 ticks), so the other machine's planets can have no more torpedoes in
+// flight than this; a copy that outlives the longest run has lost its
+// detonation on the way.
+constexpr int16_t PTORPLONGEST = 8000 / PTORPSPEED;   // ticks
+constexpr int PTORPCOPIES = NSYSTEMS * 3 * (PTORPLONGEST / 18 + 1);
+
 int16_t torpstrength(int16_t maxtorps) { return int16_t(6144 / maxtorps); }
 
 // The tables hold headings 0-359; any other bearing is reduced into them.
@@ -188,6 +196,34 @@ int launchplanettorp(int s, int pl, int16_t a, int16_t runtime)
     return 1;
 }
 
+int copyplanettorp(int s, int pl, int16_t a, int16_t playerid, int16_t id)
+{
+    int copies = 0;
+    for (const PTORP *t = torplist; t; t = t->next)
+        copies += !t->local;
+    if (copies >= PTORPCOPIES)
+        return 0;
+    PTORP *t = new (std::nothrow) PTORP{};
+    if (!t)
+        return 0;
+    const BODY &planet = systm[s].planet[pl].mass;
+    t->sx = planet.sx;
+    t->sy = planet.sy;
+    t->x = planet.x;
+    t->y = planet.y;
+    t->head = a;
+    t->vel = PTORPSPEED;
+    t->maxhit = PTORPHIT;
+    t->maxrng = PTORPRANGE;
+    t->playerid = playerid;
+    t->id = id;
+    t->rtime = PTORPLONGEST;
+    t->local = 0;
+    t->next = torplist;
+    torplist = t;
+    return 1;
+}
+
 void updateplanettorps()
 {
     PTORP *last = nullptr;
@@ -195,9 +231,15 @@ void updateplanettorps()
         fly(t->x, t->y, t->head, t->vel);
         if (!gettinghelp)
             displaytorp(*t);
-        if (!t->local)
-            continue;
         t->rtime = int16_t(t->rtime - ticks);
+        if (!t->local) {
+            // A copy whose detonation never came ends as if it had.
+            if (t->rtime < 0) {
+                detonateplanettorp2(last, t, t->x, t->y);
+                return;
+            }
+            continue;
+        }
         bool fuse = t->rtime < 0;
         PLAYER *s = thisplayer;
         do
