@@ -6,6 +6,7 @@
 
 #include "link/mail.h"
 #include "link/packet.h"
+#include "loop/mainloop.h"
 #include "world/startup.h"
 #include "world/world.h"
 
@@ -83,6 +84,7 @@ void writestatedump(const char *path)
         ++ptorps;
     std::fprintf(f, "],\n\"ptorps\":%d,\n\"link\":{\"out_sequence\":%d,\"in_sequence\":%d},\n", ptorps,
                  out_sequence, in_sequence);
+    std::fprintf(f, "\"loop\":{\"frames\":%u,\"ticks\":%u},\n", framecount, frameticks);
     std::fprintf(f, "\"mail\":{\"front\":%d,\"rear\":%d,\"msgs\":[", messages.front, messages.rear);
     for (int i = 0; i < 12; ++i) {
         if (i)
