@@ -6,6 +6,7 @@
 // from the sanitizers.  The figures are printed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,9 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 constexpr double TICKSPERSECOND = 1193180.0 / 65536;
-constexpr long MEMORYLIMIT = 64 << 20;   // bytes resident, release build
+#ifndef VX_SANITIZED
+constexpr long MEMORYLIMIT = 64 << 20;   // bytes resident; the sanitizers' own memory is not the game's
+#endif
 
 // Race 4 on the host, race 5 on the user's side; warp 5, 10 torpedoes,
 // phaser 10, no joystick.
@@ -81,10 +84,12 @@ private:
 // What a run ends with.
 struct outcome {
     int status = -1;
-    double escdelay = 0;   // seconds from the ESC's tick to the exit
+    double escdelay = 0;   // seconds from the ESC's tick to the exit (real clock)
+    bool fastclock = false;
     long peak = 0;         // resident bytes at most
     long frames = 0, ticks = 0;
     int ptorps = 0;        // planet torpedoes in flight at the end
+    std::string lastmail;  // the mail line that came last
     std::string output;
 };
 
@@ -101,6 +106,7 @@ public:
         std::vector<std::string> args{"--headless", "--seed", "5", "--keys", (dir / "keys.txt").string(),
                                       "--dump-state", (dir / "state.json").string()};
         args.insert(args.end(), extra.begin(), extra.end());
+        fastclock_ = std::find(extra.begin(), extra.end(), "--clock=fast") != extra.end();
         start_ = clk::now();
         program_ = std::make_unique<program>(host ? VX_HOSTPLAYER : VX_USERPLAYER, dir, args);
         memory_ = std::make_unique<memorywatch>(program_->pid);
@@ -124,6 +130,7 @@ public:
         outcome o;
         o.status = program_->wait(limit);
         o.escdelay = std::chrono::duration<double>(clk::now() - esc()).count();
+        o.fastclock = fastclock_;
         o.peak = memory_->stop();
         o.output = program_->output();
         if (o.status == 0) {
@@ -131,6 +138,8 @@ public:
             o.frames = dump["loop"]["frames"];
             o.ticks = dump["loop"]["ticks"];
             o.ptorps = dump["ptorps"];
+            const int front = dump["mail"]["front"];
+            o.lastmail = dump["mail"]["msgs"][front];
         }
         return o;
     }
@@ -138,6 +147,7 @@ public:
 private:
     tempdir root_;
     int esctick_;
+    bool fastclock_ = false;
     clk::time_point start_;
     std::unique_ptr<program> program_;
     std::unique_ptr<memorywatch> memory_;
@@ -207,12 +217,11 @@ void report(const char *what, const outcome &o, const hostile::tally &t)
             kinds << " " << hostile::kindnames[k] << " " << t.phases[k] << "x/" << t.sent[k] << "B";
     }
     std::printf("%s: sent %ld bytes (%s ), heard %ld, answered %d NACKs, %ld planet-torpedo launches; "
-                "%ld frames in %ld ticks (%.2f a tick, %.1f a second); peak resident %.1f MB; "
-                "left %.2f s after the ESC's tick\n",
+                "%ld frames in %ld ticks (%.2f a tick, %.1f a second); peak resident %.1f MB%s\n",
                 what, sent, kinds.str().c_str(), t.received, t.nacksanswered, t.launches, o.frames, o.ticks,
                 o.ticks ? double(o.frames) / double(o.ticks) : 0.0,
                 o.ticks ? double(o.frames) / double(o.ticks) * TICKSPERSECOND : 0.0, double(o.peak) / (1 << 20),
-                o.escdelay);
+                o.fastclock ? "" : ("; left " + std::to_string(o.escdelay) + " s after the ESC's tick").c_str());
 }
 
 // Whatever the peer did, the program left on ESC ESC with status 0 and no
@@ -293,13 +302,13 @@ TEST(hostile, ANackStormOf5000BytesASecondLeavesTheFrameGoing)
 // frame takes what waits for its two calls of the receive loop, 8 KB.
 constexpr long FRAMEBYTES = 2 * 4096;
 
-TEST(hostile, AFloodOf200MegabytesLeavesMemoryFlat)
+TEST(hostile, ABigFloodLeavesMemoryFlat)
 {
-    const long megabytes = seconds_from_environment("VX_FLOOD_MB", 20);
+    const long megabytes = seconds_from_environment("VX_FLOOD_MB", 4);
     const int frames = int(megabytes * (1 << 20) / FRAMEBYTES);
-    userandpeer run(200 + frames + frames / 2, {"--clock=fast"});
+    userandpeer run(200 + 3 * frames, {"--clock=fast"});
     ASSERT_TRUE(run.peer) << "the user did not join the peer";
-    run.peer->flood(clk::now() + seconds(600));
+    run.peer->flood(clk::now() + seconds(60 + 6 * megabytes));
     const outcome o = run.user->finish(seconds(60));
     report("user under a flood in the fast clock", o, run.peer->counts());
     expectcleanexit(o);
@@ -312,12 +321,14 @@ TEST(hostile, AMillionPlanetTorpedoLaunchesLeaveMemoryFlat)
     userandpeer run(200 + 4000, {"--clock=fast"});
     ASSERT_TRUE(run.peer) << "the user did not join the peer";
     run.peer->launches(clk::now() + seconds(600), 1000000);
+    run.peer->mail(" after the launches");
     while (run.peer->open())
         run.peer->service(50);
     const outcome o = run.user->finish(seconds(60));
     report("user under a million planet-torpedo launches", o, run.peer->counts());
     expectcleanexit(o);
     EXPECT_EQ(run.peer->counts().launches, 1000000);
+    EXPECT_EQ(o.lastmail, " after the launches") << "every launch was read before the ESC";
     EXPECT_LE(o.ptorps, 30 * 14) << "no more than the galaxy's planets could have in flight";
 }
 

@@ -171,6 +171,15 @@ public:
         put(burst, until);
     }
 
+    // A whole mail line, as the game sends one.
+    void mail(const std::string &text)
+    {
+        bytes p = packetfor({8, ourid_, uint8_t(text.size() + 1), 0});
+        p.insert(p.end(), text.begin(), text.end());
+        p.push_back(0);
+        put(p);
+    }
+
     // Reads what the program says for up to ms milliseconds (or less, once
     // something came), answering its NACKs.
     void service(int ms)
