@@ -264,7 +264,7 @@ void execplanettorpmsg()
     const uint16_t angle = getword(4);
     if (!peership() || !pl || angle >= 360)
         return;
-    copyplanettorp(msg.ioline[2], msg.ioline[3], int16_t(angle), msg.ioline[1], msg.ioline[6]);
+    launchpeerplanettorp(msg.ioline[2], msg.ioline[3], int16_t(angle), msg.ioline[1], msg.ioline[6]);
 }
 
 void execplanetdetonatemsg()

@@ -196,7 +196,7 @@ int launchplanettorp(int s, int pl, int16_t a, int16_t runtime)
     return 1;
 }
 
-int copyplanettorp(int s, int pl, int16_t a, int16_t playerid, int16_t id)
+int launchpeerplanettorp(int s, int pl, int16_t a, int16_t playerid, int16_t id)
 {
     int copies = 0;
     for (const PTORP *t = torplist; t; t = t->next)

@@ -360,8 +360,8 @@ TEST_F(Torpedoes, TheOtherMachinesPlanetTorpedoesAreHeldToWhatItsPlanetsCouldFly
     // runs 250 ticks at most: fourteen each in flight.
     constexpr int MOST = 30 * 14;
     for (int i = 0; i < MOST; ++i)
-        ASSERT_EQ(copyplanettorp(0, 0, 90, PEERID, int16_t(i % 256)), 1);
-    EXPECT_EQ(copyplanettorp(0, 0, 90, PEERID, 0), 0) << "a launch beyond them is ignored";
+        ASSERT_EQ(launchpeerplanettorp(0, 0, 90, PEERID, int16_t(i % 256)), 1);
+    EXPECT_EQ(launchpeerplanettorp(0, 0, 90, PEERID, 0), 0) << "a launch beyond them is ignored";
     EXPECT_EQ(copies(), MOST);
 
     // A million launches with frames between them leave the list no longer:
@@ -369,7 +369,7 @@ TEST_F(Torpedoes, TheOtherMachinesPlanetTorpedoesAreHeldToWhatItsPlanetsCouldFly
     ticks = 1;
     int most = 0;
     for (int i = 0; i < 1000000; ++i) {
-        copyplanettorp(0, 0, 90, PEERID, int16_t(i % 256));
+        launchpeerplanettorp(0, 0, 90, PEERID, int16_t(i % 256));
         if (i % 1000 == 0)
             updateplanettorps();
         most = std::max(most, copies());
@@ -383,7 +383,7 @@ TEST_F(Torpedoes, TheOtherMachinesPlanetTorpedoesAreHeldToWhatItsPlanetsCouldFly
 
 TEST_F(Torpedoes, ACopyWhoseDetonationNeverComesEndsAfterTheLongestRun)
 {
-    ASSERT_EQ(copyplanettorp(0, 0, 0, PEERID, 9), 1);
+    ASSERT_EQ(launchpeerplanettorp(0, 0, 0, PEERID, 9), 1);
     PTORP &copy = *torplist;
     EXPECT_EQ(copy.local, 0);
     copy.x = me().x, copy.y = me().y, copy.vel = 0;
