@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "link/kinds.h"
 #include "link/messages.h"
 #include "link/packet.h"
 #include "platform/clock.h"
@@ -35,7 +36,7 @@ void sendgalaxy(int16_t rate)
     const unsigned wait = packetwait(rate);
     // Each chunk is built apart from msg, which every packet we read in
     // between overwrites: the end mark goes out with the last chunk's bytes.
-    uint8_t chunk[8] = {15};
+    uint8_t chunk[8] = {DOWNLOAD};
     int remaining = SYSTMBYTES, at = 0, packcnt = 0;
     while (remaining > 0) {
         ++packcnt;
@@ -44,7 +45,7 @@ void sendgalaxy(int16_t rate)
         std::memcpy(chunk + 2, image + at, size_t(bytes));
         at += bytes;
         std::memcpy(msg.ioline, chunk, sizeof chunk);
-        sendpacket(msg.ioline, 8);
+        sendpacket(msg.ioline, msg_length(DOWNLOAD));
         remaining = SYSTMBYTES - at;
         // About what one packet takes on the line, so the transmit buffer
         // never fills.
@@ -54,7 +55,7 @@ void sendgalaxy(int16_t rate)
     ++packcnt;
     chunk[1] = 0;
     std::memcpy(msg.ioline, chunk, sizeof chunk);
-    sendpacket(msg.ioline, 8);
+    sendpacket(msg.ioline, msg_length(DOWNLOAD));
     cprintf("Sent packet %d bytes remaining %d\n", packcnt, remaining);
     servingwait(wait);
 }
