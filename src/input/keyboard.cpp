@@ -26,6 +26,7 @@
 #include "simulation/torpedoes.h"
 #include "sound/effects.h"
 #include "world/startup.h"
+#include "world/trig.h"
 #include "world/world.h"
 
 int16_t pointmode, cursorx, cursory, editing;

@@ -17,9 +17,6 @@ enum : uint16_t {
     KEYCTRLD = 0x2004, KEYCTRLN = 0x310E,
 };
 
-// An angle reduced into 0..359 (-45 is 315, 400 is 40).
-inline int16_t reducedeg(int32_t a) { return int16_t((a % 360 + 360) % 360); }
-
 // The weapons as the keys fire them: along lastbearing, or along a given
 // bearing with lastbearing put back afterwards whether or not they fired.
 // Each sends its message and makes its sound or beam only when it fired.

@@ -130,8 +130,6 @@ extern int32_t starttime, startframe, startsec, starttensec, startmin, startten;
 extern int16_t ticks;
 extern int16_t gettinghelp;
 
-extern int32_t sine[360], cosine[360];
-
 extern int16_t maxx, maxy, hafx, hafy, qtrx, qtry, charwd, charht;
 extern int32_t perspect;
 extern float xsf, ysf;
