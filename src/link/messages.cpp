@@ -6,8 +6,6 @@
 // may send, since a send builds its own message in the same buffer.
 #include "link/messages.h"
 
-#include <new>
-
 #include "display/tactical.h"
 #include "link/kinds.h"
 #include "link/packet.h"
@@ -259,27 +257,10 @@ void execorbitermsg()
 
 void execplanettorpmsg()
 {
-    const PLANET *pl = namedplanet();
     const uint16_t angle = getword(4);
-    if (!peership() || !pl || angle >= 360)
+    if (!peership() || !namedplanet() || angle >= 360)
         return;
-    PTORP *t = new (std::nothrow) PTORP{};
-    if (!t)
-        return;
-    t->sx = pl->mass.sx;
-    t->sy = pl->mass.sy;
-    t->x = pl->mass.x;
-    t->y = pl->mass.y;
-    t->head = int16_t(angle);
-    t->vel = 32;
-    t->maxhit = 2000;
-    t->maxrng = 500;
-    t->playerid = msg.ioline[1];
-    t->id = msg.ioline[6];
-    t->rtime = 0;
-    t->local = 0;
-    t->next = torplist;
-    torplist = t;
+    launchpeerplanettorp(msg.ioline[2], msg.ioline[3], int16_t(angle), msg.ioline[1], msg.ioline[6]);
 }
 
 void execplanetdetonatemsg()

@@ -75,6 +75,27 @@ void blastplanets(const TORP &t)
     }
 }
 
+// A planet torpedo leaving planet pl of system s on heading a, at the head
+// of torplist; null when no storage can be had for it.
+PTORP *newplanettorp(int s, int pl, int16_t a)
+{
+    PTORP *t = new (std::nothrow) PTORP{};
+    if (!t)
+        return nullptr;
+    const BODY &planet = systm[s].planet[pl].mass;
+    t->sx = planet.sx;
+    t->sy = planet.sy;
+    t->head = a;
+    t->vel = PTORPSPEED;
+    t->maxhit = PTORPHIT;
+    t->maxrng = PTORPRANGE;
+    t->x = planet.x;
+    t->y = planet.y;
+    t->next = torplist;
+    torplist = t;
+    return t;
+}
+
 } // namespace
 
 int launchtorp(PLAYER *p)
@@ -162,24 +183,23 @@ int launchplanettorp(int s, int pl, int16_t a, int16_t runtime)
 {
     if (thisplayer->ship.cloaked)
         return 0;
-    PTORP *t = new (std::nothrow) PTORP{};
+    PTORP *t = newplanettorp(s, pl, a);
     if (!t)
         return 0;
-    const BODY &planet = systm[s].planet[pl].mass;
-    t->sx = planet.sx;
-    t->sy = planet.sy;
-    t->head = a;
-    t->vel = PTORPSPEED;
-    t->maxhit = PTORPHIT;
-    t->maxrng = PTORPRANGE;
-    t->x = planet.x;
-    t->y = planet.y;
     t->rtime = runtime;
     t->local = 1;
     t->playerid = thisplayer->ship.id;
     t->id = thisplayer->ptorpsout++;
-    t->next = torplist;
-    torplist = t;
+    return 1;
+}
+
+int launchpeerplanettorp(int s, int pl, int16_t a, int16_t playerid, int16_t torpid)
+{
+    PTORP *t = newplanettorp(s, pl, a);
+    if (!t)
+        return 0;
+    t->playerid = playerid;
+    t->id = torpid;
     return 1;
 }
 
