@@ -7,11 +7,11 @@
 
 #include <cstring>
 
-#include "link/connection.h"
 #include "link/kinds.h"
 #include "link/mail.h"
 #include "link/messages.h"
 #include "platform/serial.h"
+#include "programs/role.h"
 #include "simulation/armies.h"
 #include "simulation/defence.h"
 #include "world/world.h"

@@ -6,7 +6,7 @@
 
 #include "link/mail.h"
 #include "link/packet.h"
-#include "world/startup.h"
+#include "programs/role.h"
 #include "world/world.h"
 
 namespace {
@@ -55,7 +55,7 @@ void writestatedump(const char *path)
         return;
     }
     std::fprintf(f, "{\"role\":\"%s\",\"connected\":%d,\"downloaded\":%d,\"playercnt\":%d,\n\"ships\":[",
-                 userrole ? "user" : "host", connected, downloaded, playercnt);
+                 rolename, connected, downloaded, playercnt);
     if (thisplayer) {
         const PLAYER *p = thisplayer;
         int guard = 0;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "link/connection.h"
+#include "programs/role.h"
+#include "programs/user/download.h"
 #include "link/peerline.h"
 #include "link/twoships.h"
 

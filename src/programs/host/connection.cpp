@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/serial.h"
 #include "platform/textscreen.h"
+#include "programs/role.h"
 #include "world/world.h"
 
 namespace {
@@ -85,6 +86,9 @@ void setupcomms()
     startframe = biostime();
     clrscr();
 }
+
+// The host keeps its own galaxy: chunks of one are not for it.
+void execdwnloadmsg() {}
 
 void execplayermsg(uint8_t id)
 {
