@@ -15,7 +15,6 @@
 #include <string>
 #include <string_view>
 
-#include "input/keyboard.h"
 #include "platform/datafile.h"
 #include "platform/graphics.h"
 #include "world/builtin.h"

@@ -29,7 +29,7 @@
 #include "world/trig.h"
 #include "world/world.h"
 
-int16_t pointmode, cursorx, cursory, editing;
+int16_t editing;
 char command[80];
 uint16_t cctr;
 

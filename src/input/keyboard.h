@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-extern int16_t pointmode, cursorx, cursory, editing;
+extern int16_t editing;
 extern char command[80];
 extern uint16_t cctr;
 

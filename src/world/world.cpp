@@ -53,3 +53,4 @@ int16_t charwd = 1, charht = 1;
 int32_t perspect = 40000;
 float xsf, ysf;
 int16_t nameson = 1;
+int16_t cursorx, cursory, pointmode;
