@@ -15,10 +15,6 @@
 #include "platform/keyscript.h"
 #include "platform/pc.h"
 
-#ifndef VX_VERSION
-#define VX_VERSION "1.0.0"
-#endif
-
 namespace pc {
 
 namespace {
