@@ -54,7 +54,7 @@ uint16_t word(const uint8_t *at) { return uint16_t(at[0] | at[1] << 8); }
 std::string readimages()
 {
     static bool toldbuiltin;
-    const std::string_view builtin(reinterpret_cast<const char *>(builtin_images), builtin_images_size);
+    const std::string_view builtin = builtincopy(builtin_images, builtin_images_size);
     databytes file = readdatafile(IMAGES, &builtin);
     if (file.from == datafrom::error)
         unusabledatafile(IMAGES, "cannot read: " + file.error);

@@ -58,7 +58,7 @@ void readkeycodes(const std::string &text)
 void loadkeydefs()
 {
     std::memset(fkeys, 0, sizeof fkeys);
-    const std::string_view builtin(reinterpret_cast<const char *>(builtin_keydefs), builtin_keydefs_size);
+    const std::string_view builtin = builtincopy(builtin_keydefs, builtin_keydefs_size);
     const databytes file = readdatafile(KEYDEFS, &builtin);
     if (file.from == datafrom::error) {
         std::fprintf(stderr, "%s: cannot be read (%s), the function keys are empty\n", KEYDEFS, file.error.c_str());

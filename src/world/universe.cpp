@@ -91,7 +91,7 @@ struct recordreader {
 
 void universereadin()
 {
-    const std::string_view builtin(reinterpret_cast<const char *>(builtin_universe), builtin_universe_size);
+    const std::string_view builtin = builtincopy(builtin_universe, builtin_universe_size);
     const databytes file = readdatafile(UNIVERSE, &builtin);
     if (file.from == datafrom::error)
         unusabledatafile(UNIVERSE, "cannot read: " + file.error);
