@@ -306,7 +306,7 @@ TEST(hostile, ABigFloodLeavesMemoryFlat)
 {
     const long megabytes = seconds_from_environment("VX_FLOOD_MB", 4);
     const int frames = int(megabytes * (1 << 20) / FRAMEBYTES);
-    userandpeer run(200 + 3 * frames, {"--clock=fast"});
+    userandpeer run(200 + frames + frames / 2, {"--clock=fast"});
     ASSERT_TRUE(run.peer) << "the user did not join the peer";
     run.peer->flood(clk::now() + seconds(60 + 6 * megabytes));
     const outcome o = run.user->finish(seconds(60));
