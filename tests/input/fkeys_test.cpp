@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "link/peerline.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -183,6 +184,88 @@ TEST_F(FunctionKeys, AMacroIsNotCapturedByPointerModeNorExpandedAgain)
     EXPECT_EQ(cursorx, 320);             // and not the cursor
     EXPECT_EQ(me().lastbearing, 90);     // "w" then F2's 0 character
     EXPECT_EQ(pointmode, 1);
+}
+
+// The shipped macros do what typing their keys one by one would do: no key
+// of theirs that acts at once inside a replay (o, b, p and the rest of the
+// key map) falls inside the line the macro types.  Each of the forty rows
+// runs twice from the same start, a ship in orbit of a peopled planet of
+// its race, as a macro and as keys typed at the keyboard.
+class ShippedMacros : public FunctionKeys {
+protected:
+    void start()
+    {
+        InputTest::SetUp();
+        me().maxwarp = 10;
+        PLANET &home = systm[0].planet[0];
+        home.mass.cls = 1, home.mass.id = 1, home.armies = 20, home.armytype = raceof(me());
+        home.mass.x = 0, home.mass.y = 300;
+        me().y = 0;
+        me().inorbit = 1, me().body = &home.mass, me().orbitdist = 300, me().orbitangle = 90;
+        out_sequence = 0;
+        pc::resetrandom();
+        line.drain();
+    }
+    struct outcome {
+        VESSEL ship;
+        int32_t perspect;
+        int nameson, editing;
+        std::string command, sent;
+    };
+    outcome result()
+    {
+        pc::service();
+        const bytes b = line.take(4096);
+        std::string sent(b.begin(), b.end());
+        return {me(), perspect, nameson, editing, command, sent};
+    }
+    peerline line;
+};
+
+TEST_F(ShippedMacros, EachDoesWhatTypingItsKeysWould)
+{
+    load(readfile(std::string(VX_SOURCE_DIR) + "/data/keydefs.dat"));
+    int16_t shipped[40][80];
+    std::memcpy(shipped, fkeys, sizeof fkeys);
+    ASSERT_TRUE(line.open());
+    for (int row = 0; row < 40; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        const uint16_t key = uint16_t((row < 10 ? row + 59 : row + 74) << 8);
+        start();
+        std::memcpy(fkeys, shipped, sizeof fkeys);
+        press({key});
+        const outcome macro = result();
+
+        start();
+        std::memcpy(fkeys, shipped, sizeof fkeys);
+        for (int i = 0; i < 80 && shipped[row][i]; ++i)
+            press({uint16_t(shipped[row][i])});
+        const outcome typed = result();
+
+        EXPECT_EQ(std::memcmp(&macro.ship, &typed.ship, sizeof macro.ship), 0)
+            << "vel " << macro.ship.vel << "/" << typed.ship.vel << " sstat " << macro.ship.sstat << "/"
+            << typed.ship.sstat << " inorbit " << macro.ship.inorbit << "/" << typed.ship.inorbit << " armies "
+            << macro.ship.armies << "/" << typed.ship.armies;
+        EXPECT_EQ(macro.perspect, typed.perspect);
+        EXPECT_EQ(macro.nameson, typed.nameson);
+        EXPECT_EQ(macro.editing, 0) << "every macro finishes its line";
+        EXPECT_EQ(macro.sent, typed.sent) << "the same on the line";
+    }
+}
+
+// The mail macro sends exactly the text it types (what follows its M).
+TEST_F(ShippedMacros, TheMailMacroSendsItsWholeText)
+{
+    load(readfile(std::string(VX_SOURCE_DIR) + "/data/keydefs.dat"));
+    ASSERT_TRUE(line.open());
+    start();
+    load(readfile(std::string(VX_SOURCE_DIR) + "/data/keydefs.dat"));
+    press({0x7000});   // Alt-F9
+    const std::string sent = result().sent;
+    const std::string text = std::string(" Well met!") + '\0';   // the text after the M, with the line's end
+    ASSERT_GE(sent.size(), text.size());
+    EXPECT_EQ(sent.substr(sent.size() - text.size()), text);
+    EXPECT_EQ(uint8_t(sent[2]) | uint8_t(sent[3]) << 8, int(text.size())) << "the header counts the text";
 }
 
 } // namespace
