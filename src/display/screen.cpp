@@ -32,8 +32,7 @@ long bytesleft;      // of the open file, past the records already read
 
 [[noreturn]] void badrecord(const char *what)
 {
-    std::fprintf(stderr, "images.dat: record %d: %s\n", recordno, what);
-    pcexit(2);
+    pcfatal(2, "images.dat: record %d: %s", recordno, what);
 }
 
 // The bytes of the file still unread; the caller has checked that n fit.
@@ -58,14 +57,12 @@ std::FILE *openimages()
         toldbuiltin = true;
         f = std::tmpfile();
         if (!f || std::fwrite(builtin_images, 1, builtin_images_size, f) != builtin_images_size) {
-            std::fprintf(stderr, "images.dat: cannot unpack the built-in icons\n");
-            pcexit(2);
+            pcfatal(2, "images.dat: cannot unpack the built-in icons");
         }
         std::rewind(f);
     }
     if (std::fseek(f, 0, SEEK_END) != 0 || (bytesleft = std::ftell(f)) < 0) {
-        std::fprintf(stderr, "images.dat: cannot be read\n");
-        pcexit(2);
+        pcfatal(2, "images.dat: cannot be read");
     }
     std::rewind(f);
     return f;
@@ -157,8 +154,7 @@ void grafinit()
     for (ICON *icon : {&torpicon, &smlboom, &grafkursor, &cloak})
         loadicon(f, *icon);
     if (bytesleft != 0) {
-        std::fprintf(stderr, "images.dat: %ld bytes follow the last of the %d records\n", bytesleft, NRECORDS);
-        pcexit(2);
+        pcfatal(2, "images.dat: %ld bytes follow the last of the %d records", bytesleft, NRECORDS);
     }
 }
 

@@ -109,10 +109,18 @@ int modemanswer(int userside)
 
 int escpressed()
 {
-    int esc = 0;
-    while (bioskeyready())
-        if (bioskeyread() == ESCKEY)
+    // Other keys stay in the buffer, in their order, for the game to act on.
+    uint16_t kept[16];
+    int n = 0, esc = 0;
+    while (bioskeyready()) {
+        const uint16_t key = bioskeyread();
+        if (key == ESCKEY)
             esc = 1;
+        else if (n < int(sizeof kept / sizeof kept[0]))
+            kept[n++] = key;
+    }
+    for (int i = 0; i < n; ++i)
+        bioskeystore(kept[i]);
     return esc;
 }
 
@@ -162,6 +170,8 @@ void startdownload()
     at = 0;
     downloaded = 0;
 }
+
+int galaxyreceived() { return at; }
 
 void execdwnloadmsg()
 {

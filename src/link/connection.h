@@ -12,6 +12,7 @@ void execdwnloadmsg();
 // The galaxy transfer starts at the image's first byte with nothing received.
 void startdownload();
 int downloaduniverse();    // userplayer only: receive the host's galaxy; 0 when given up
+int galaxyreceived();      // bytes of the galaxy image received so far
 
 // Take the next player slot for ship id and ring it in right after the
 // local ship; 0 when the id is out of range or every slot is taken.
@@ -30,7 +31,7 @@ void hayessetup(int port, int rings);
 int modemanswer(int userside);
 
 // ESC during one of the dialogue's open-ended waits: 1 when the player has
-// given up the call.  Other keys mean nothing to the dialogue.
+// given up the call.  Other keys stay in the buffer for the game.
 int escpressed();
 
 // Give up the call and play on alone: the port is closed, the ring holds

@@ -17,8 +17,7 @@ const char *const UNIVERSE = "universe.dat";
 // Record n (from 1) is the body that row n - 1 of the name table names.
 [[noreturn]] void unusable(int record, const char *what)
 {
-    std::fprintf(stderr, "%s: record %d (%s): %s\n", UNIVERSE, record, names[record - 1].name, what);
-    pcexit(2);
+    pcfatal(2, "%s: record %d (%s): %s", UNIVERSE, record, names[record - 1].name, what);
 }
 
 // Reads "%s %d %d %d %d %d %d %d %d %d %d": a word, then ten decimal numbers,
@@ -108,8 +107,7 @@ void universereadin()
     std::string text;
     if (!readwhole(UNIVERSE, text)) {
         if (errno != ENOENT) {
-            std::fprintf(stderr, "%s: cannot read: %s\n", UNIVERSE, std::strerror(errno));
-            pcexit(2);
+            pcfatal(2, "%s: cannot read: %s", UNIVERSE, std::strerror(errno));
         }
         std::fprintf(stderr, "%s: not found, using the built-in galaxy\n", UNIVERSE);
         text.assign(reinterpret_cast<const char *>(builtin_universe), builtin_universe_size);

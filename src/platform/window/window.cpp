@@ -1,7 +1,9 @@
 #include "platform/window/window.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "platform/serial.h"
@@ -46,6 +48,10 @@ SDL_Point windowsize(int scale, const SDL_Rect &usable)
 
 screenparts::screenparts(const options &o)
 {
+    // The title is UTF-8 (the line state has a dash in it): X takes it
+    // as the window manager's UTF-8 name only in a UTF-8 character type.
+    if (!std::setlocale(LC_CTYPE, "") || !std::strstr(std::setlocale(LC_CTYPE, nullptr), "UTF-8"))
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     if (!choosedisplay() || SDL_Init(SDL_INIT_VIDEO) != 0)
         return;
     sdl = true;
@@ -82,7 +88,8 @@ screenparts::~screenparts()
 }
 
 window::window(const options &o)
-    : parts(o), biostick(getvect(TICKVECTOR)), screen(size_t(GRAFW) * GRAFH), shown(size_t(GRAFW) * GRAFH)
+    : parts(o), biostick(getvect(TICKVECTOR)), screen(size_t(GRAFW) * GRAFH), shown(size_t(GRAFW) * GRAFH),
+      program(o.program)
 {
     if (!parts.ok())
         return;
@@ -140,13 +147,45 @@ void window::key(const SDL_KeyboardEvent &k)
 // back, every port closed, exit status 0.
 void window::closed()
 {
+    closing = true;
     if (tickhooked())
         setvect(TICKVECTOR, biostick);
     _asiexit(0);
 }
 
+// "hostplayer - Vextara", then what the line is doing.
+void window::entitle(const std::string &state)
+{
+    std::string t = program + " - Vextara";
+    if (!state.empty())
+        t += " - " + state;
+    if (t != title) {
+        title = t;
+        SDL_SetWindowTitle(parts.win, title.c_str());
+    }
+}
+
+void window::hold()
+{
+    holding = true;
+    stale = true;
+    present();
+    for (;;) {
+        SDL_Event e;
+        if (!SDL_WaitEventTimeout(&e, 100))
+            continue;
+        if (e.type == SDL_QUIT || e.type == SDL_KEYDOWN)
+            return;
+        if (e.type == SDL_WINDOWEVENT) {
+            stale = true;
+            present();
+        }
+    }
+}
+
 void window::present()
 {
+    entitle(holding ? "press any key to close" : titlestate());
     if (SDL_GetWindowFlags(parts.win) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))
         return;
     renderscreen(screen);   // the text screen with its cursor in the shape set

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/gameport.h"
@@ -44,12 +45,15 @@ public:
     void poll() override;
     void present() override;
     void playtone(unsigned hz) override;
+    void hold() override;
+    bool leaving() const override { return closing; }
 
     void finish();   // at exit: let the last tone be heard
 
 private:
     void key(const SDL_KeyboardEvent &k);
     [[noreturn]] void closed();
+    void entitle(const std::string &state);
 
     screenparts parts;                    // first in, last out: SDL itself
     std::optional<speakerout> speaker;
@@ -58,6 +62,9 @@ private:
     std::array<uint32_t, 16> colours;
     std::vector<uint8_t> screen, shown;
     bool stale = true;                    // the window needs drawing even if the screen is unchanged
+    bool closing = false;                 // the player has closed the window
+    bool holding = false;                 // the program has ended; the final screen waits for a key
+    std::string program, title;           // the program's name, the title shown
     std::chrono::steady_clock::time_point polled;
 };
 
