@@ -3,6 +3,8 @@
 // speaker recorded by SDL's disk audio driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +12,10 @@
 #include <map>
 #include <optional>
 
+#include "platform/graphics.h"
 #include "platform/pc.h"
 #include "platform/textscreen.h"
+#include "platform/window/window.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
 #include "window/xserver.h"
@@ -355,6 +359,62 @@ TEST_F(window, TheTitleTellsTheLineAtEachStage)
 
     x->type(userwin, "Escape Escape");
     EXPECT_EQ(user->wait(std::chrono::seconds(20)), 0) << "a confirmed ESC leaves at once: " << user->output();
+}
+
+// Every EGA row comes out alike at any window height: the screen of
+// alternate white and black rows, shown 960 pixels high (2.74 pixels a
+// row), gives each white row the same brightness in all (to within a
+// tenth), heights that differ by at most one pixel, and edges shaded by the
+// last, filtered step.
+TEST_F(window, EveryEgaRowIsShownAlike)
+{
+    environment env({{"DISPLAY", x->name}, {"SDL_AUDIODRIVER", "dummy"}});
+    pc::options o;
+    o.program = "stripes";
+    o.scale = 2;   // 1280 x 960
+    pc::window w(o);
+    ASSERT_TRUE(w.ok()) << SDL_GetError();
+    int driver = EGA, mode = EGAHI;
+    initgraph(&driver, &mode, "");
+    setcolor(15);
+    for (int y = 0; y < pc::GRAFH; y += 2)
+        line(0, y, pc::GRAFW - 1, y);
+    w.present();
+    id = x->findwindow("stripes", std::chrono::seconds(30));
+    ASSERT_FALSE(id.empty()) << "the window was not mapped within 30 s";
+    // The picture is there once its first row is lit.
+    ASSERT_TRUE(await([&](const picture &p) {
+        w.poll();
+        w.present();
+        return p.height == 960 && p.at(640, 1)[0] > 128;
+    })) << "the picture did not come within 30 s";
+    restorecrtmode();
+
+    const double rowheight = 960.0 / pc::GRAFH;
+    std::vector<double> brightness;
+    std::vector<int> heights;
+    int shaded = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        const int v = shot.at(640, y)[0];
+        shaded += v > 40 && v < 215;
+    }
+    for (int r = 0; r < pc::GRAFH; r += 2) {
+        const int top = int(std::floor(r * rowheight - 0.5)), bottom = int(std::ceil((r + 1) * rowheight + 0.5));
+        double sum = 0;
+        int lit = 0;
+        for (int y = std::max(top, 0); y < std::min(bottom, shot.height); ++y) {
+            const int v = shot.at(640, y)[0];
+            sum += v / 255.0;
+            lit += v > 127;
+        }
+        brightness.push_back(sum);
+        heights.push_back(lit);
+    }
+    const auto [lo, hi] = std::minmax_element(brightness.begin(), brightness.end());
+    const auto [shortest, tallest] = std::minmax_element(heights.begin(), heights.end());
+    EXPECT_LT(*hi - *lo, 0.1 * rowheight) << "rows from " << *lo << " to " << *hi << " pixels of white";
+    EXPECT_LE(*tallest - *shortest, 1);
+    EXPECT_GT(shaded, 100) << "the edges are smooth";
 }
 
 struct nodisplaycase {

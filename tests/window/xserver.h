@@ -188,7 +188,7 @@ private:
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]), display = ":" + std::to_string(n);
             freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+            execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
                    "-nolisten", "tcp", static_cast<char *>(nullptr));
             _exit(127);
         }

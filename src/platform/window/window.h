@@ -16,9 +16,12 @@
 
 namespace pc {
 
-// The window's size for --scale (0: the largest whole multiple of 640 x 480
-// that fits the usable part of the desktop).
+// The window's size for --scale N (640N x 480N; 0: the largest 4:3 that fits
+// the usable part of the desktop).
 SDL_Point windowsize(int scale, const SDL_Rect &usable);
+// Where the 4:3 picture stands in a window of w x h pixels: as large as
+// fits, centred.
+SDL_Rect pictureplace(int w, int h);
 
 // SDL with the window, its renderer and the texture of the picture.
 class screenparts {
@@ -33,8 +36,14 @@ public:
     SDL_Renderer *renderer = nullptr;
     SDL_Texture *texture = nullptr;
 
+    // The screen enlarged by whole factors for a picture of that place, or
+    // nullptr when the renderer cannot draw into a texture.
+    SDL_Texture *enlarged(const SDL_Rect &place);
+
 private:
     bool sdl = false;
+    SDL_Texture *sharp = nullptr;
+    int sharpw = 0, sharph = 0;
 };
 
 class window final : public face {
