@@ -45,7 +45,7 @@ TEST(link, HostAndUserShareTheGalaxyTheShipsAndMail)
     writefile(hostdir / "universe.dat", hostgalaxy());
 
     // At ten times real time a second is 182 ticks.  The host connects at
-    // once; the user dials once the host's modem is listening; the transfer
+    // once; the user starts once the host's modem is listening; the transfer
     // and the host's ten-second wait are over by about tick 500; both leave
     // before the first minute's planetary step.
     writekeys(hostdir / "keys.txt", DESIGN + "C-d \"1\" Enter \"9600\" Enter\n@1000 Esc Esc\n");
@@ -57,6 +57,8 @@ TEST(link, HostAndUserShareTheGalaxyTheShipsAndMail)
     auto hostargs = common(hostdir, "7");
     hostargs.insert(hostargs.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
     program host(VX_HOSTPLAYER, hostdir, hostargs);
+    // The user calls once the host's modem answers.
+    ASSERT_TRUE(awaitlistening(port, std::chrono::seconds(60))) << "the host never listened: " << host.output();
     program user(VX_USERPLAYER, userdir, common(userdir, "8"));
 
     ASSERT_EQ(user.wait(std::chrono::seconds(60)), 0) << user.output();
@@ -122,6 +124,8 @@ TEST(link, TheGalaxyArrivesWhenTheHostFiredBeforeTheCall)
     auto hostargs = common(hostdir, "7");
     hostargs.insert(hostargs.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
     program host(VX_HOSTPLAYER, hostdir, hostargs);
+    // The user calls once the host's modem answers.
+    ASSERT_TRUE(awaitlistening(port, std::chrono::seconds(60))) << "the host never listened: " << host.output();
     program user(VX_USERPLAYER, userdir, common(userdir, "8"));
 
     ASSERT_EQ(user.wait(std::chrono::seconds(60)), 0) << user.output();

@@ -5,7 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "link/peerline.h"
+#include "platform/serial.h"
+#include "platform/serialline.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -193,9 +194,33 @@ TEST_F(FunctionKeys, AMacroIsNotCapturedByPointerModeNorExpandedAgain)
 // its race, as a macro and as keys typed at the keyboard.
 class ShippedMacros : public FunctionKeys {
 protected:
+    // Port 1's line keeps what the machine sends on it.
+    struct listener final : pc::serialline {
+        std::string *heard;
+        explicit listener(std::string *h) : heard(h) {}
+        std::size_t send(const char *b, std::size_t n) override
+        {
+            heard->append(b, n);
+            return n;
+        }
+        std::size_t recv(char *, std::size_t) override { return 0; }
+        int waitfd() const override { return -1; }
+    };
+    void SetUp() override
+    {
+        FunctionKeys::SetUp();
+        pc::setlinemaker([this](int) { return std::make_unique<listener>(&sent); });
+        ASSERT_EQ(asiopen(0, 3, 4096, 4096, 9600, 0, 1, 8, 1, 1), 0);
+    }
+    void TearDown() override
+    {
+        asiquit(0);
+        pc::setlinemaker(nullptr);
+    }
     void start()
     {
         InputTest::SetUp();
+        myport = 0;
         me().maxwarp = 10;
         PLANET &home = systm[0].planet[0];
         home.mass.cls = 1, home.mass.id = 1, home.armies = 20, home.armytype = raceof(me());
@@ -204,7 +229,8 @@ protected:
         me().inorbit = 1, me().body = &home.mass, me().orbitdist = 300, me().orbitangle = 90;
         out_sequence = 0;
         pc::resetrandom();
-        line.drain();
+        pc::service();
+        sent.clear();
     }
     struct outcome {
         VESSEL ship;
@@ -214,12 +240,10 @@ protected:
     };
     outcome result()
     {
-        pc::service();
-        const bytes b = line.take(4096);
-        std::string sent(b.begin(), b.end());
+        pc::service();   // what is in the transmit buffer goes out
         return {me(), perspect, nameson, editing, command, sent};
     }
-    peerline line;
+    std::string sent;
 };
 
 TEST_F(ShippedMacros, EachDoesWhatTypingItsKeysWould)
@@ -227,7 +251,6 @@ TEST_F(ShippedMacros, EachDoesWhatTypingItsKeysWould)
     load(readfile(std::string(VX_SOURCE_DIR) + "/data/keydefs.dat"));
     int16_t shipped[40][80];
     std::memcpy(shipped, fkeys, sizeof fkeys);
-    ASSERT_TRUE(line.open());
     for (int row = 0; row < 40; ++row) {
         SCOPED_TRACE("row " + std::to_string(row));
         const uint16_t key = uint16_t((row < 10 ? row + 59 : row + 74) << 8);
@@ -256,8 +279,6 @@ TEST_F(ShippedMacros, EachDoesWhatTypingItsKeysWould)
 // The mail macro sends exactly the text it types (what follows its M).
 TEST_F(ShippedMacros, TheMailMacroSendsItsWholeText)
 {
-    load(readfile(std::string(VX_SOURCE_DIR) + "/data/keydefs.dat"));
-    ASSERT_TRUE(line.open());
     start();
     load(readfile(std::string(VX_SOURCE_DIR) + "/data/keydefs.dat"));
     press({0x7000});   // Alt-F9
