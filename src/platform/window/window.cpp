@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -209,7 +210,8 @@ void window::hold()
         SDL_Event e;
         if (!SDL_WaitEventTimeout(&e, 100))
             continue;
-        if (e.type == SDL_QUIT || e.type == SDL_KEYDOWN)
+        // A key pressed now, not one still repeating from the game.
+        if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat))
             return;
         if (e.type == SDL_WINDOWEVENT) {
             stale = true;
@@ -258,6 +260,9 @@ face *openwindow(const options &o)
 {
     thewindow = std::make_unique<window>(o);
     if (!thewindow->ok()) {
+        // A display that answered but gave no window: say what went wrong.
+        if (thewindow->reached())
+            std::fprintf(stderr, "%s: the window cannot be opened: %s\n", o.program.c_str(), SDL_GetError());
         thewindow.reset();
         return nullptr;
     }

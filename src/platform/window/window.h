@@ -31,6 +31,7 @@ public:
     screenparts(const screenparts &) = delete;
     screenparts &operator=(const screenparts &) = delete;
     bool ok() const { return texture != nullptr; }
+    bool reached() const { return sdl; }   // the display answered
 
     SDL_Window *win = nullptr;
     SDL_Renderer *renderer = nullptr;
@@ -50,6 +51,7 @@ class window final : public face {
 public:
     explicit window(const options &o);   // ok() tells whether it opened
     bool ok() const { return parts.ok(); }
+    bool reached() const { return parts.reached(); }
 
     void poll() override;
     void present() override;
