@@ -282,11 +282,11 @@ TEST_F(ShippedMacros, TheMailMacroSendsItsWholeText)
     start();
     load(readfile(std::string(VX_SOURCE_DIR) + "/data/keydefs.dat"));
     press({0x7000});   // Alt-F9
-    const std::string sent = result().sent;
+    const std::string out = result().sent;
     const std::string text = std::string(" Well met!") + '\0';   // the text after the M, with the line's end
-    ASSERT_GE(sent.size(), text.size());
-    EXPECT_EQ(sent.substr(sent.size() - text.size()), text);
-    EXPECT_EQ(uint8_t(sent[2]) | uint8_t(sent[3]) << 8, int(text.size())) << "the header counts the text";
+    ASSERT_GE(out.size(), text.size());
+    EXPECT_EQ(out.substr(out.size() - text.size()), text);
+    EXPECT_EQ(uint8_t(out[2]) | uint8_t(out[3]) << 8, int(text.size())) << "the header counts the text";
 }
 
 } // namespace

@@ -85,6 +85,17 @@ struct tactical {
 struct textmatch;
 textmatch findtext(const picture &p, const std::string &text);
 
+// The title screen is up (and the program waits for RETURN) once the
+// window shows some text.
+bool titleshown(const picture &p)
+{
+    int lit = 0;
+    for (int y = 0; y < p.height; y += 2)
+        for (int x = 0; x < p.width; x += 2)
+            lit += p.at(x, y)[0] > 128;
+    return lit > 200;
+}
+
 class window : public testing::Test {
 protected:
     void SetUp() override
@@ -109,6 +120,10 @@ protected:
         EXPECT_FALSE(id.empty()) << "no hostplayer window was mapped within 30 s: " << p->output();
         if (id.empty())
             return p;
+        if (!awaiton(id, titleshown)) {
+            ADD_FAILURE() << "the title screen did not come within 30 s: " << p->output();
+            return p;
+        }
         x->type(id, DESIGN);
         // The game's screen is up when the status line is; then "," picks
         // the tactical view.
@@ -129,11 +144,11 @@ protected:
     }
     // Until the picture of that window satisfies ready (30 s at most).
     template <typename F>
-    bool awaiton(const std::string &window, F ready)
+    bool awaiton(const std::string &win, F ready)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < until) {
-            shot = photograph(*x, window, dir.path() / "window.png");
+            shot = photograph(*x, win, dir.path() / "window.png");
             if (shot.width > 0 && ready(shot))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -313,6 +328,7 @@ TEST_F(window, TheTitleTellsTheLineAtEachStage)
     }
     const std::string userwin = x->findwindow("userplayer", std::chrono::seconds(30));
     ASSERT_FALSE(userwin.empty()) << "no userplayer window was mapped within 30 s: " << user->output();
+    ASSERT_TRUE(awaiton(userwin, titleshown)) << "the title screen did not come within 30 s: " << user->output();
     x->type(userwin, DESIGN);
     ASSERT_TRUE(awaiton(userwin, [](const picture &pic) { return tactical(pic).statuswhite > 100; }))
         << "the user's game screen did not come within 30 s";

@@ -188,8 +188,11 @@ private:
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]), display = ":" + std::to_string(n);
             freopen("/dev/null", "w", stderr);
+            // -noreset: a server whose last client leaves starts afresh and
+            // refuses whoever connects meanwhile (the game starting just
+            // after the readiness check or an xdotool run has closed).
             execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
-                   "-nolisten", "tcp", static_cast<char *>(nullptr));
+                   "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
             _exit(127);
         }
         close(fds[1]);
