@@ -1,18 +1,27 @@
 // Receiving the host's galaxy, and starting the graphics again on it.
-#include "link/connection.h"
+#include "programs/user/download.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "display/screen.h"
+#include "link/connection.h"
+#include "link/messages.h"
 #include "link/packet.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "platform/serial.h"
 #include "platform/textscreen.h"
+#include "programs/role.h"
 #include "world/world.h"
 
 namespace {
+
+// The galaxy as it arrives: chunks land at `at`, in order, since the packet
+// layer runs each packet once and in sequence.
+uint8_t galaxyimage[SYSTMBYTES];
+int at;
 
 // "1,234": a count as a player reads it.
 void grouped(int n, char *out)
@@ -35,6 +44,25 @@ void tellprogress(int bytes)
 
 } // namespace
 
+void startdownload()
+{
+    at = 0;
+    downloaded = 0;
+}
+
+void execdwnloadmsg()
+{
+    const uint8_t bytes = msg.ioline[1];
+    if (bytes > 6 || at + bytes > SYSTMBYTES)
+        return;
+    std::memcpy(galaxyimage + at, msg.ioline + 2, bytes);
+    at += bytes;
+    const int complete = at == SYSTMBYTES;
+    if (complete && bytes)
+        unpacksystm(galaxyimage);
+    downloaded = int16_t(complete);
+}
+
 int downloaduniverse()
 {
     cprintf("Downloading the Universe!\n\r");
@@ -49,8 +77,8 @@ int downloaduniverse()
             pcactivity(nullptr);
             return 0;
         }
-        if (galaxyreceived() != told)
-            tellprogress(told = galaxyreceived());
+        if (at != told)
+            tellprogress(told = at);
         if (!downloaded && getrxcnt(myport) == 0)
             delay(1);
     }
