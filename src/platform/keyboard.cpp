@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/machine.h"
@@ -22,6 +23,8 @@ struct keyring {
     bool full() const { return (tail + 1) % slots.size() == head; }
 };
 keyring ring;
+
+FILE *keyrecord = nullptr;   // --robot-keys
 
 int consolebyte = -1;     // getch: the scan code still owed after a 0
 int hookwaits = 0;        // ticks waited for the tick hook to type a key
@@ -50,6 +53,17 @@ uint16_t take()
     return key;
 }
 
+bool put(uint16_t key)
+{
+    if (ring.full())
+        return false;
+    ring.slots[ring.tail] = key;
+    ring.tail = (ring.tail + 1) % ring.slots.size();
+    if (keyrecord)
+        std::fprintf(keyrecord, "@%d 0x%04X\n", pc::tickssincestart(), key);
+    return true;
+}
+
 } // namespace
 
 namespace pc {
@@ -63,11 +77,24 @@ void resetkeyboard()
 
 bool storekey(uint16_t key)
 {
-    if (ring.full())
-        return false;
-    ring.slots[ring.tail] = key;
-    ring.tail = (ring.tail + 1) % ring.slots.size();
-    return true;
+    constexpr uint16_t ESC = 0x011B;
+    if (settings().robot && key != ESC)
+        return true;   // taken and dropped: the robot has the keyboard
+    return put(key);
+}
+
+void recordkeys(const std::string &file)
+{
+    keyrecord = std::fopen(file.c_str(), "w");
+    if (!keyrecord) {
+        std::fprintf(stderr, "--robot-keys %s: cannot be written\n", file.c_str());
+        std::exit(2);
+    }
+    std::fputs("# keystrokes as they entered the BIOS buffer, at their ticks\n", keyrecord);
+    onexit([] {
+        std::fclose(keyrecord);
+        keyrecord = nullptr;
+    });
 }
 
 // Keys come from the script at their ticks, from the window, or from a tick
@@ -94,8 +121,9 @@ void waitforkey()
         service();
         return;
     }
-    constexpr int HOOKWAIT = 18;
-    if (tickhooked() && hookwaits < HOOKWAIT) {
+    // A robot captain takes its time at a prompt as a person does.
+    const int hookwait = settings().robot ? 5 * 18 : 18;
+    if (tickhooked() && hookwaits < hookwait) {
         ++hookwaits;
         waitnexttick();
         service();
@@ -121,8 +149,10 @@ bool bioskeyready() { return !emptypoll(); }
 bool bioskeystore(uint16_t key)
 {
     pc::service();
-    return pc::storekey(key);
+    return put(key);
 }
+
+int bioskeycount() { return int((ring.tail + ring.slots.size() - ring.head) % ring.slots.size()); }
 
 bool kbhit() { return consolebyte >= 0 || !emptypoll(); }
 

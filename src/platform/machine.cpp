@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -108,6 +109,10 @@ void help()
         "  --speaker-wav FILE      write what the speaker played as a WAV file at exit\n"
         "  --listen [ADDR:]PORT    where the modem answers calls (default 2323)\n"
         "  --com1 DEV ... --com4 DEV  a real serial device behind that port\n"
+        "  --robot[=LEVEL]         a robot captain plays (level 1, 2 or 3; default 2)\n"
+        "  --robot-ship R,W,T,P    the robot's race, warp, torpedoes and phaser setting\n"
+        "  --dial HOST:PORT        where the robot calls (default 127.0.0.1:2323)\n"
+        "  --robot-keys FILE       write the robot's keystrokes as a key script\n"
         "  --fullscreen            start the window in full screen\n"
         "  --scale N               the window at N times the screen's size\n"
         "  --help, --version\n",
@@ -159,6 +164,29 @@ void listenoption(const std::string &v, pc::options &o)
     if (!whole(port, n) || n < 1 || n > 65535 || colon == 0)
         usage("--listen wants [ADDR:]PORT with a port from 1 to 65535, not '" + v + "'");
     o.listen = v;
+}
+
+void robotshipoption(const std::string &v, pc::options &o)
+{
+    static const int lo[4] = {1, 1, 1, 1}, hi[4] = {8, 10, 20, 30};
+    std::string_view rest = v;
+    for (int i = 0; i < 4; ++i) {
+        const auto comma = rest.find(',');
+        if ((comma == std::string_view::npos) != (i == 3) || !whole(rest.substr(0, comma), o.robotship[i]) ||
+            o.robotship[i] < lo[i] || o.robotship[i] > hi[i])
+            usage("--robot-ship wants RACE,WARP,TORPS,PHASER (1-8, 1-10, 1-20, 1-30), not '" + v + "'");
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+}
+
+void dialoption(const std::string &v, pc::options &o)
+{
+    const auto colon = v.rfind(':');
+    unsigned n;
+    if (colon == std::string::npos || colon == 0 || !whole(std::string_view(v).substr(colon + 1), n) || n < 1 ||
+        n > 65535 || v.size() > 63 || v.find_first_of(" \t") != std::string::npos)
+        usage("--dial wants HOST:PORT with a port from 1 to 65535, not '" + v + "'");
+    o.dial = v;
 }
 
 void parse(int argc, char **argv, pc::options &o)
@@ -223,6 +251,18 @@ void parse(int argc, char **argv, pc::options &o)
             o.com[arg[5] - '1'] = take();
             if (o.com[arg[5] - '1'].empty())
                 usage(arg + " wants a device");
+        } else if (arg == "--robot") {
+            o.robot = 2;
+            if (hasvalue && (value.size() != 1 || value[0] < '1' || value[0] > '3'))
+                usage("--robot wants level 1, 2 or 3, not '" + value + "'");
+            if (hasvalue)
+                o.robot = value[0] - '0';
+        } else if (arg == "--robot-ship") {
+            robotshipoption(take(), o);
+        } else if (arg == "--dial") {
+            dialoption(take(), o);
+        } else if (arg == "--robot-keys") {
+            o.robotkeys = file();
         } else if (arg == "--scale") {
             const std::string v = take();
             if (!whole(v, o.scale) || o.scale < 1 || o.scale > 16)
@@ -279,6 +319,8 @@ void bootpc(int argc, char **argv, const char *name)
     pc::usekeyscript({});
     if (!o.keys.empty())
         loadkeys(o.keys);
+    if (!o.robotkeys.empty())
+        pc::recordkeys(o.robotkeys);
 
     pc::setface(nullptr);
     if (!o.headless) {
@@ -290,6 +332,17 @@ void bootpc(int argc, char **argv, const char *name)
             std::exit(2);
         }
     }
+}
+
+const robotorders *robotordered()
+{
+    static robotorders orders;
+    const pc::options &o = pc::settings();
+    if (!o.robot)
+        return nullptr;
+    orders = {o.robot, {o.robotship[0], o.robotship[1], o.robotship[2], o.robotship[3]}, o.dial.c_str(),
+              o.seeded ? o.seed : unsigned(std::time(nullptr))};
+    return &orders;
 }
 
 void setstatedumper(void (*dump)(const char *path)) { pc::dumper = dump; }
