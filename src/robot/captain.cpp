@@ -31,9 +31,9 @@ struct TEMPER {
 };
 const TEMPER tempers[4] = {
     {},
-    {24, 14, 0, 40, 800, 7000, 800, 3000, 0, 0, 0, 0, 0},
-    {6, 4, 1, 12, 1200, 16000, 1600, 6000, 1, 1, 0, 0, 0},
-    {2, 1, 1, 6, 1400, 40000, 2000, 8000, 1, 1, 1, 1, 1},
+    {24, 14, 0, 40, 800, 10000, 800, 3000, 0, 0, 0, 0, 0},
+    {6, 4, 1, 12, 1000, 20000, 1600, 6000, 1, 1, 0, 0, 0},
+    {2, 1, 1, 6, 1100, 40000, 2000, 8000, 1, 1, 1, 1, 1},
 };
 
 const TEMPER &temper() { return tempers[robot.orders.level]; }
@@ -152,11 +152,16 @@ int16_t clearcourse(int16_t head)
     return head;
 }
 
+void press(uint16_t key);
+
+// A course asked for while in orbit first takes the ship out of it.
 void steer(int16_t head)
 {
     const VESSEL &me = thisplayer->ship;
-    if (me.inorbit)
+    if (me.inorbit) {
+        press(0x186F);   // o
         return;
+    }
     head = clearcourse(head);
     if (angleoff(head, me.head) >= 3) {
         typenumberline("!h ", head);
@@ -242,7 +247,8 @@ void shields(const PLAYER *enemy)
         want = threat || me.hstat < FULL || me.inorbit ? FULL : 0;
     if (me.cloaked)
         want = me.sstat;
-    if (want > me.sstat + SHIELDSTEP / 2 && me.fuel > 3000 && me.etmp < OVERHEAT - 2000) {
+    // A reserve of fuel stays for the way home.
+    if (want > me.sstat + SHIELDSTEP / 2 && me.fuel > 7000 && me.etmp < OVERHEAT - 2000) {
         const int steps = std::min(3, (want - me.sstat + SHIELDSTEP - 1) / SHIELDSTEP);
         for (int i = 0; i < steps; ++i)
             press(KEYPADPLUS);
@@ -285,9 +291,6 @@ void fight(PLAYER *enemy)
     robot.seeny = e.y;
     robot.seen = 1;
 
-    if (me.inorbit)
-        press(0x186F);
-
     // The cloak hides the approach; it comes off to fire.
     if (t.cloaks) {
         if (!me.cloaked && l.dist > 6000 && me.fuel > 20000 && me.etmp < 6000)
@@ -303,7 +306,7 @@ void fight(PLAYER *enemy)
         head = reducedeg(l.bearing + 80);
     steer(head);
     const int16_t fast = cruise(true);
-    speed(l.dist > 3000 ? fast : l.dist > 1200 ? std::max<int16_t>(int16_t(fast / 2), 2) : std::max<int16_t>(e.vel, 2));
+    speed(l.dist > 3000 ? fast : l.dist > 700 ? std::max<int16_t>(int16_t(fast / 2), 3) : std::max<int16_t>(e.vel, 2));
 
     if (me.cloaked)
         return;
@@ -339,9 +342,7 @@ bool repair(PLAYER *enemy)
     if (robot.mission != REPAIR && !hurt)
         return false;
     if (robot.mission == REPAIR && me.hstat >= FULL && me.fuel > 26000 && me.etmp < 3000) {
-        robot.mission = PATROL;
-        if (me.inorbit)
-            press(0x186F);
+        robot.mission = PATROL;   // the next course takes it out of orbit
         return false;
     }
     if (robot.mission != REPAIR) {
@@ -384,8 +385,6 @@ bool fetch()
     const PLANET &pl = planetat(robot.target);
     if (pl.armytype != raceof(me) || pl.armies < 2) {
         robot.mission = PATROL;
-        if (me.inorbit)
-            press(0x186F);
         return false;
     }
     if (me.inorbit && me.body == &pl.mass) {
@@ -415,8 +414,7 @@ bool conquer()
     if (robot.mission != CONQUER || robot.target < 0 || planetat(robot.target).armytype == raceof(me)) {
         if (robot.mission == CONQUER && robot.target >= 0) {
             std::fprintf(stderr, "robot: took %s\n", planetat(robot.target).mass.name);
-            if (me.inorbit)
-                press(0x186F);
+            ++robot.taken;
         }
         robot.mission = CONQUER;
         robot.target = pickplanet(false, 0);
@@ -433,19 +431,19 @@ bool conquer()
             return true;
         }
         const int32_t power = 170 * me.secsshot;
-        if (l.dist < 900 && me.fuel > power + 3000 && robot.clock - lastphaser >= 10 && !me.cloaked) {
+        if (l.dist < 1000 && me.fuel > power + 3000 && robot.clock - lastphaser >= 10 && !me.cloaked) {
             aim(l.bearing);
             press(0x1970);
             lastphaser = robot.clock;
             speed(1);
             return true;
         }
-        if (l.dist < 900 && me.fuel <= power + 3000 && me.armies > pl.armies) {
+        if (l.dist < 1000 && me.fuel <= power + 3000 && me.armies > pl.armies) {
             orbit(pl.mass);
             return true;
         }
         steer(l.bearing);
-        speed(int16_t(std::clamp(int((l.dist - 500) / 300), 1, int(cruise(false)))));
+        speed(int16_t(std::clamp(int((l.dist - 700) / 250), 2, int(cruise(false)))));
         return true;
     }
     if (me.inorbit && me.body == &pl.mass) {
@@ -458,9 +456,6 @@ bool conquer()
 
 void patrol(PLAYER *enemy)
 {
-    const VESSEL &me = thisplayer->ship;
-    if (me.inorbit)
-        press(0x186F);
     int16_t x, y;
     if (robot.seen && enemy) {
         x = robot.seenx;
@@ -479,14 +474,15 @@ void patrol(PLAYER *enemy)
     speed(cruise(false));
 }
 
-// What the robot tells of itself on standard error: hits taken.
+// What the robot tells of itself on standard error: damage taken while the
+// other ship is within reach.
 void logdamage(const PLAYER *enemy)
 {
     const VESSEL &me = thisplayer->ship;
     const bool dropped = me.hstat < robot.lasthstat ||
                          (me.sstat < robot.lastsstat && robot.clock - lastlowered > 3);
     if (dropped && enemy && robot.clock - robot.lastlog >= SECOND &&
-        (enemy->ship.torpsout > 0 || lookat(enemy->ship.x, enemy->ship.y).dist < 1600)) {
+        (enemy->ship.torpsout > 0 || lookat(enemy->ship.x, enemy->ship.y).dist < 8000)) {
         std::fprintf(stderr, "robot: hit (shields %d, hull %d)\n", me.sstat, me.hstat);
         robot.lastlog = robot.clock;
     }
@@ -501,6 +497,13 @@ void captain()
     const VESSEL &me = thisplayer->ship;
     PLAYER *enemy = othership();
     robot.dialling = 0;
+    if (robot.calling && !connected) {
+        // Back in the game from a call that failed: a while before the next.
+        const int pause = std::min(30, 5 << std::min(robot.failedcalls, 3));
+        ++robot.failedcalls;
+        robot.nextcall = robot.clock + (pause + chance(3)) * SECOND;
+    }
+    robot.calling = 0;
     logdamage(enemy);
     if (robot.clock < robot.nextthought)
         return;
@@ -512,9 +515,7 @@ void captain()
             robot.nextcall = robot.clock + SECOND;
         } else if (robot.clock >= robot.nextcall) {
             press(KEYCTRLD);
-            const int pause = std::min(20, 5 << std::min(robot.failedcalls, 2));
-            ++robot.failedcalls;
-            robot.nextcall = robot.clock + (pause + chance(3)) * SECOND;
+            robot.calling = 1;
             return;
         }
     } else {
@@ -529,7 +530,12 @@ void captain()
     shields(enemy);
     if (repair(enemy))
         return;
-    if (visible(enemy) && lookat(enemy->ship.x, enemy->ship.y).dist < temper().engage) {
+    // Armies aboard go to their planet first unless the other ship is close.
+    const double range = visible(enemy) ? lookat(enemy->ship.x, enemy->ship.y).dist : 1e9;
+    // One planet taken every five minutes or so; the rest of the time goes
+    // to the hunt.
+    const bool conquering = robot.taken < 1 + robot.clock / (5 * 60 * SECOND);
+    if (range < 4000 || (range < temper().engage && (me.armies == 0 || !conquering))) {
         if (robot.mission != FIGHT)
             robot.target = -1;
         robot.mission = FIGHT;
@@ -540,7 +546,12 @@ void captain()
         robot.mission = PATROL;
     if (me.cloaked)
         press(0x2E43);
-    if (fetch() || conquer())
+    if (conquering && (fetch() || conquer()))
         return;
+    if (visible(enemy)) {
+        robot.mission = HUNT;
+        fight(enemy);
+        return;
+    }
     patrol(enemy);
 }

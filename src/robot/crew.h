@@ -22,6 +22,7 @@ struct ROBOTSTATE {
     int32_t escprompt;          // when the exit question was first seen, -1 if not showing
     int32_t nextcall;           // Ctrl-D no sooner than this
     int failedcalls;
+    int calling;                // 1 from Ctrl-D until back in the game
     int dialling;               // 1 from "Dialing" until the call is made or given up
 
     // Play.
@@ -30,6 +31,7 @@ struct ROBOTSTATE {
     int target;                 // planet slot (system * 3 + slot) of the mission, -1 none
     int16_t seenx, seeny;       // where the other ship was last seen
     int seen;                   // 1 once it has been seen
+    int taken;                  // planets taken
     int cooling;                // 1 while the engines are let cool
     int16_t lastsstat, lasthstat;
     int32_t lastlog;
