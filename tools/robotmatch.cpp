@@ -261,6 +261,12 @@ int main(int argc, char **argv)
         for (const auto &pl : sys["planets"])
             if (pl["class"] != 0)
                 ++held[pl["armytype"]];
+    // Ahead: more wins than losses, and on a tie more planets held.
+    const int hostrace = ((int(h["ships"][0]["id"]) >> 4) & 15) + 1, userrace = ((int(u["ships"][0]["id"]) >> 4) & 15) + 1;
+    const int margin = int(h["ships"][0]["wins"]) - int(h["ships"][0]["losses"]);
+    const int planets = held[hostrace] - held[userrace];
+    std::printf("ahead: %s\n", margin > 0 || (margin == 0 && planets > 0) ? "host"
+                               : margin < 0 || (margin == 0 && planets < 0) ? "user" : "neither");
     std::printf("planets held:");
     for (const auto &[race, n] : held)
         std::printf(" %s %d", race >= 0 && race <= 8 ? races[race] : "?", n);

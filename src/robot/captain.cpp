@@ -532,9 +532,9 @@ void captain()
         return;
     // Armies aboard go to their planet first unless the other ship is close.
     const double range = visible(enemy) ? lookat(enemy->ship.x, enemy->ship.y).dist : 1e9;
-    // One planet taken every five minutes or so; the rest of the time goes
+    // One planet taken every ten minutes or so; the rest of the time goes
     // to the hunt.
-    const bool conquering = robot.taken < 1 + robot.clock / (5 * 60 * SECOND);
+    const bool conquering = robot.taken < 1 + robot.clock / (10 * 60 * SECOND);
     if (range < 4000 || (range < temper().engage && (me.armies == 0 || !conquering))) {
         if (robot.mission != FIGHT)
             robot.target = -1;
