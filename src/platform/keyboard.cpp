@@ -10,6 +10,7 @@
 
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/serial.h"
 #include "platform/textscreen.h"
 
 namespace {
@@ -25,6 +26,7 @@ struct keyring {
 keyring ring;
 
 FILE *keyrecord = nullptr;   // --robot-keys
+bool personesc = false;      // a person's ESC has been typed to the robot's program
 
 int consolebyte = -1;     // getch: the scan code still owed after a 0
 int hookwaits = 0;        // ticks waited for the tick hook to type a key
@@ -71,16 +73,28 @@ namespace pc {
 void resetkeyboard()
 {
     ring = {};
+    personesc = false;
     consolebyte = -1;
     hookwaits = 0;
 }
 
+// With a robot at the keyboard a person's second ESC in a row ends the
+// program as closing the window does, whatever the robot or the game was
+// doing with the first (a dialogue takes every key it finds).
 bool storekey(uint16_t key)
 {
     constexpr uint16_t ESC = 0x011B;
-    if (settings().robot && key != ESC)
+    if (!settings().robot)
+        return put(key);
+    if (key != ESC)
         return true;   // taken and dropped: the robot has the keyboard
-    return put(key);
+    if (!personesc) {
+        personesc = true;
+        return put(key);
+    }
+    if (keyrecord)
+        std::fprintf(keyrecord, "@%d 0x%04X\n", tickssincestart(), key);
+    _asiexit(0);
 }
 
 void recordkeys(const std::string &file)
@@ -149,6 +163,7 @@ bool bioskeyready() { return !emptypoll(); }
 bool bioskeystore(uint16_t key)
 {
     pc::service();
+    personesc = false;   // the program typed after it: the person's ESC was dealt with
     return put(key);
 }
 

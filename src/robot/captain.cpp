@@ -32,7 +32,7 @@ struct TEMPER {
 const TEMPER tempers[4] = {
     {},
     {24, 14, 0, 40, 800, 10000, 800, 3000, 0, 0, 0, 0, 0},
-    {6, 4, 1, 12, 1000, 20000, 1600, 6000, 1, 1, 0, 0, 0},
+    {6, 4, 1, 12, 1100, 20000, 1200, 5000, 1, 1, 0, 0, 0},
     {2, 1, 1, 6, 1100, 40000, 2000, 8000, 1, 1, 1, 1, 1},
 };
 
@@ -249,7 +249,8 @@ void shields(const PLAYER *enemy)
         want = me.sstat;
     // A reserve of fuel stays for the way home.
     if (want > me.sstat + SHIELDSTEP / 2 && me.fuel > 7000 && me.etmp < OVERHEAT - 2000) {
-        const int steps = std::min(3, (want - me.sstat + SHIELDSTEP - 1) / SHIELDSTEP);
+        // A step or two a look: the shields come back slower than a hit.
+        const int steps = std::min(robot.orders.level == 3 ? 2 : 1, (want - me.sstat + SHIELDSTEP - 1) / SHIELDSTEP);
         for (int i = 0; i < steps; ++i)
             press(KEYPADPLUS);
     } else if (want < me.sstat - SHIELDSTEP / 2) {

@@ -45,32 +45,54 @@ TEST(robot, TwoRobotsFightAMatchOverTheLine)
     EXPECT_NE(match.output().find("copies agree: yes"), std::string::npos) << match.output();
 }
 
-// Ten game minutes alone at the fast clock, calling a line that is busy
-// now and then: the keystrokes it typed, replayed with the same seed and no
-// robot, make the same game.
+// About ten game minutes alone at the fast clock, calling a line that is
+// busy now and then: the keystrokes it typed, replayed with the same seed and
+// no robot, make the same game.  The run ends with ESC twice while it flies:
+// in a call's dialogue the game takes every key it finds, so a first run
+// shows when its calls are (the fast clock makes them the same every time).
 TEST(robot, ARobotOnlyTypes)
 {
     tempdir root;
-    const auto robotdir = root.path() / "robot", replaydir = root.path() / "replay";
-    std::filesystem::create_directories(robotdir);
-    writekeys(robotdir / "end.txt", "@10920 Esc Esc\n");
     const std::string dial = "127.0.0.1:" + std::to_string(freeport());
-    program robot(VX_USERPLAYER, robotdir,
-                  {"--headless", "--clock=fast", "--seed", "21", "--robot", "--dial", dial, "--keys", "end.txt",
-                   "--robot-keys", (root.path() / "typed.txt").string(), "--dump-state", "state.json"});
-    ASSERT_EQ(robot.wait(std::chrono::seconds(120)), 0) << robot.output();
+    auto fly = [&](const std::string &name, int32_t end) {
+        const auto dir = root.path() / name;
+        std::filesystem::create_directories(dir);
+        writekeys(dir / "end.txt", "@" + std::to_string(end) + " Esc Esc\n");
+        program robot(VX_USERPLAYER, dir,
+                      {"--headless", "--clock=fast", "--seed", "21", "--robot", "--dial", dial, "--keys", "end.txt",
+                       "--robot-keys", "typed.txt", "--dump-state", "state.json"});
+        EXPECT_EQ(robot.wait(std::chrono::seconds(120)), 0) << robot.output();
+        return dir;
+    };
+    // The last tick before ten minutes at which the robot is in the game:
+    // a while after it gave up a call and before its next Ctrl-D.
+    const auto first = fly("first", 12000);
+    std::ifstream keys(first / "typed.txt");
+    std::string tick, code;
+    std::getline(keys, tick);
+    int32_t end = -1, back = -1;
+    while (keys >> tick >> code) {
+        const int32_t t = std::stoi(tick.substr(1));
+        if (code == "0x011B")
+            back = t + 40;
+        else if (code == "0x2004" && back >= 0 && back < 10920)
+            end = std::min(t - 5, int32_t(10920));
+    }
+    ASSERT_GT(end, 9000) << "no stretch of play near ten minutes";
 
+    const auto played = fly("robot", end);
+    const auto replaydir = root.path() / "replay";
     program replay(VX_USERPLAYER, replaydir,
-                   {"--headless", "--clock=fast", "--seed", "21", "--keys", (root.path() / "typed.txt").string(),
+                   {"--headless", "--clock=fast", "--seed", "21", "--keys", (played / "typed.txt").string(),
                     "--dump-state", "state.json"});
     ASSERT_EQ(replay.wait(std::chrono::seconds(120)), 0) << replay.output();
 
-    const std::string typed = slurp(root.path() / "typed.txt");
+    const std::string typed = slurp(played / "typed.txt"), out = slurp(played / "out.txt");
     EXPECT_NE(typed.find("0x2004"), std::string::npos) << "Ctrl-D";
-    EXPECT_NE(robot.output().find("Busy."), std::string::npos);
-    const auto a = robot.dump(), b = replay.dump();
+    EXPECT_NE(out.find("Busy."), std::string::npos);
+    const auto a = nlohmann::json::parse(std::ifstream(played / "state.json")), b = replay.dump();
     EXPECT_EQ(a, b);
-    EXPECT_NE(a["ships"][0]["x"], 0);
+    EXPECT_EQ(a["connected"], 0);
 }
 
 TEST(robot, BadRobotOptionsAreRefused)
