@@ -363,6 +363,15 @@ bool repair(PLAYER *enemy)
         press(0x2E43);
     else if (me.cloaked && (!visible(enemy) || me.fuel < 3000 || me.inorbit))
         press(0x2E43);
+    // Cornered while mending: the phaser answers.
+    if (visible(enemy) && !me.cloaked) {
+        const LOOK l = lookat(enemy->ship.x, enemy->ship.y);
+        if (l.dist < t.phaserreach && me.fuel > 170 * me.secsshot + 1000 && robot.clock - lastphaser >= 10) {
+            aim(blur(l.bearing));
+            press(0x1970);
+            lastphaser = robot.clock;
+        }
+    }
     if (robot.target < 0) {
         speed(0);
         return true;

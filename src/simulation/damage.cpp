@@ -55,6 +55,10 @@ int16_t damage(int16_t maxhit, int16_t maxrng, int16_t x1, int16_t y1, int16_t x
 int damagesequence(int16_t d, damagesource source, int calldie)
 {
     VESSEL &me = thisplayer->ship;
+    // A wreck (its own torpedoes going off in its death sequence) is not
+    // destroyed again: the other machine counts one win for one loss.
+    if (me.hstat < 0)
+        return 1;
     if (source == PHASERHIT && d != 0)
         sndphaserhit();
     me.sstat = int16_t(me.sstat - d);
