@@ -540,12 +540,12 @@ void captain()
     shields(enemy);
     if (repair(enemy))
         return;
-    // Armies aboard go to their planet first unless the other ship is close.
+    // While a planet is to be taken the other ship is fought only when close.
     const double range = visible(enemy) ? lookat(enemy->ship.x, enemy->ship.y).dist : 1e9;
     // One planet taken every ten minutes or so; the rest of the time goes
     // to the hunt.
     const bool conquering = robot.taken < 1 + robot.clock / (10 * 60 * SECOND);
-    if (range < 4000 || (range < temper().engage && (me.armies == 0 || !conquering))) {
+    if (range < 4000 || (range < temper().engage && !conquering)) {
         if (robot.mission != FIGHT)
             robot.target = -1;
         robot.mission = FIGHT;

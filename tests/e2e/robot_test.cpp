@@ -19,27 +19,29 @@ std::string slurp(const std::filesystem::path &file)
 const std::string ROBOTMATCH = (std::filesystem::path(VX_HOSTPLAYER).parent_path() / "robotmatch").string();
 
 // Fifteen game minutes at thirty times real time: both fire, both are hit,
-// a planet changes hands, and robotmatch finds the copies in agreement (its
-// status 0): places, owners, the ring, and each side's losses counted as the
-// other side's wins.
+// a ship is destroyed, a planet changes hands, and robotmatch finds the
+// copies in agreement (its status 0): places, owners, the ring, and each
+// side's losses counted as the other side's wins.
 TEST(robot, TwoRobotsFightAMatchOverTheLine)
 {
     tempdir root;
     program match(ROBOTMATCH, root.path(),
                   {"--minutes", "15", "--clock", "30", "--seed", "11", "--dir", (root.path() / "match").string(),
-                   "--host-ship", "1,6,6,25", "--user-ship", "4,6,6,25"});
+                   "--host-ship", "1,6,6,12", "--user-ship", "4,6,6,12"});
     ASSERT_EQ(match.wait(std::chrono::seconds(240)), 0) << match.output();
     const auto host = root.path() / "match/host", user = root.path() / "match/user";
-    int taken = 0;
+    int deaths = 0, taken = 0;
     for (const auto &dir : {host, user}) {
         SCOPED_TRACE(dir.string());
         const std::string keys = slurp(dir / "keys.txt"), out = slurp(dir / "out.txt");
         EXPECT_TRUE(keys.find("0x372A") != std::string::npos || keys.find("0x1970") != std::string::npos)
             << "a torpedo or the phaser fired";
         EXPECT_NE(out.find("robot: hit"), std::string::npos);
+        deaths += nlohmann::json::parse(std::ifstream(dir / "state.json"))["ships"][0]["losses"].get<int>();
         for (size_t at = out.find("robot: took"); at != std::string::npos; at = out.find("robot: took", at + 1))
             ++taken;
     }
+    EXPECT_GE(deaths, 1) << match.output();
     EXPECT_GE(taken, 1) << match.output();
     EXPECT_NE(match.output().find("copies agree: yes"), std::string::npos) << match.output();
 }
