@@ -27,7 +27,7 @@ TEST(robot, TwoRobotsFightAMatchOverTheLine)
     tempdir root;
     program match(ROBOTMATCH, root.path(),
                   {"--minutes", "15", "--clock", "30", "--seed", "11", "--dir", (root.path() / "match").string(),
-                   "--host-ship", "1,6,6,12", "--user-ship", "4,6,6,12"});
+                   "--host-ship", "1,6,4,16", "--user-ship", "4,6,4,16"});
     ASSERT_EQ(match.wait(std::chrono::seconds(240)), 0) << match.output();
     const auto host = root.path() / "match/host", user = root.path() / "match/user";
     int deaths = 0, taken = 0;
