@@ -168,12 +168,12 @@ void listenoption(const std::string &v, pc::options &o)
 
 void robotshipoption(const std::string &v, pc::options &o)
 {
-    static const int lo[4] = {1, 1, 1, 1}, hi[4] = {8, 10, 20, 30};
+    static const int hi[4] = {8, 10, 20, 30};
     std::string_view rest = v;
     for (int i = 0; i < 4; ++i) {
         const auto comma = rest.find(',');
         if ((comma == std::string_view::npos) != (i == 3) || !whole(rest.substr(0, comma), o.robotship[i]) ||
-            o.robotship[i] < lo[i] || o.robotship[i] > hi[i])
+            o.robotship[i] < 1 || o.robotship[i] > hi[i])
             usage("--robot-ship wants RACE,WARP,TORPS,PHASER (1-8, 1-10, 1-20, 1-30), not '" + v + "'");
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }
@@ -191,6 +191,7 @@ void dialoption(const std::string &v, pc::options &o)
 
 void parse(int argc, char **argv, pc::options &o)
 {
+    std::string robotextra;   // a robot's option, given without --robot
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i], value;
         bool hasvalue = false;
@@ -259,10 +260,13 @@ void parse(int argc, char **argv, pc::options &o)
                 o.robot = value[0] - '0';
         } else if (arg == "--robot-ship") {
             robotshipoption(take(), o);
+            robotextra = arg;
         } else if (arg == "--dial") {
             dialoption(take(), o);
+            robotextra = arg;
         } else if (arg == "--robot-keys") {
             o.robotkeys = file();
+            robotextra = arg;
         } else if (arg == "--scale") {
             const std::string v = take();
             if (!whole(v, o.scale) || o.scale < 1 || o.scale > 16)
@@ -271,6 +275,8 @@ void parse(int argc, char **argv, pc::options &o)
             usage("unknown option '" + arg + "'");
         }
     }
+    if (!o.robot && !robotextra.empty())
+        usage(robotextra + " is for a robot: add --robot");
 }
 
 void loadkeys(const std::string &file)

@@ -39,7 +39,7 @@ const TEMPER tempers[4] = {
 const TEMPER &temper() { return tempers[robot.orders.level]; }
 
 // The robot's own sense of time for its weapons.
-int32_t lasttorp = -1000, lastphaser = -1000, lastturn = -1000, lastlowered = -1000;
+int32_t lasttorp = -1000, lastphaser = -1000, lastlowered = -1000;
 
 struct LOOK {
     int16_t dx, dy;   // from the local ship, the short way round
@@ -163,10 +163,8 @@ void steer(int16_t head)
         return;
     }
     head = clearcourse(head);
-    if (angleoff(head, me.head) >= 3) {
+    if (angleoff(head, me.head) >= 3)
         typenumberline("!h ", head);
-        lastturn = robot.clock;
-    }
 }
 
 // Speed by the arrow keys a step at a time, or by warp for a long way.

@@ -46,7 +46,7 @@ int chance(int n);
 void typekey(uint16_t key);
 void typetext(const char *text);   // printable characters as the US keyboard gives them
 void endcommand();
-void typenumberline(const char *prefix, int n);   // prefix, the number, RETURN
+void typenumberline(const char *prefix, int n);   // prefix, the number (0 or more), RETURN
 void typequeued();
 
 void converse();   // the text screen's prompts

@@ -59,13 +59,11 @@ void typenumberline(const char *prefix, int n)
 {
     char digits[12];
     int len = 0;
-    unsigned v = unsigned(n < 0 ? -n : n);
+    unsigned v = unsigned(n);
     do
         digits[len++] = char('0' + v % 10);
     while ((v /= 10) != 0);
     typetext(prefix);
-    if (n < 0)
-        typetext("-");
     while (len > 0) {
         const char c[2] = {digits[--len], '\0'};
         typetext(c);

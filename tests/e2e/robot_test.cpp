@@ -96,19 +96,45 @@ TEST(robot, ARobotOnlyTypes)
     EXPECT_EQ(a["connected"], 0);
 }
 
+// A person's keys reach a robot's program only as ESC: one ESC asks the exit
+// question, which the robot answers after a while to play on; two in a row
+// end the program.  The first call is given up by tick 170 or so and the
+// next comes five seconds later, so at tick 200 the robot is flying.
+TEST(robot, APersonsKeysAreIgnoredButEscTwice)
+{
+    tempdir root;
+    writekeys(root.path() / "keys.txt", "@200 h Esc i C-n\n@900 Esc Esc\n");
+    program robot(VX_USERPLAYER, root.path(),
+                  {"--headless", "--clock=fast", "--seed", "21", "--robot", "--dial",
+                   "127.0.0.1:" + std::to_string(freeport()), "--keys", "keys.txt", "--robot-keys", "typed.txt",
+                   "--dump-state", "state.json"});
+    ASSERT_EQ(robot.wait(std::chrono::seconds(60)), 0) << robot.output();
+    const std::string typed = slurp(root.path() / "typed.txt");
+    for (const char *key : {"@200 0x2368", "@200 0x1769", "@200 0x310E"})   // h, i, Ctrl-N
+        EXPECT_EQ(typed.find(key), std::string::npos) << key;
+    const auto esc = typed.find("@200 0x011B");
+    ASSERT_NE(esc, std::string::npos) << typed;
+    EXPECT_NE(typed.find("0x1372", esc), std::string::npos) << "r: the robot plays on after the question";
+    EXPECT_NE(robot.output().find("Press ESCAPE again to exit"), std::string::npos);
+    EXPECT_NE(typed.find("@900 0x011B\n@900 0x011B"), std::string::npos) << typed;
+}
+
 TEST(robot, BadRobotOptionsAreRefused)
 {
     tempdir root;
-    const std::vector<std::vector<std::string>> cases = {
-        {"--robot=4"}, {"--robot=x"}, {"--robot=12"},
-        {"--robot", "--robot-ship", "9,5,5,5"}, {"--robot", "--robot-ship", "1,5,5"},
-        {"--robot", "--robot-ship", "1,11,5,5"}, {"--robot", "--robot-ship", "1,5,5,5,5"},
-        {"--robot", "--robot-ship", "1,5,0,5"}, {"--robot", "--robot-ship", "1,5,5,31"},
-        {"--robot", "--dial", "nohost"}, {"--robot", "--dial", "host:0"}, {"--robot", "--dial", "host:70000"},
-        {"--robot", "--dial", ":2323"},
+    // The arguments, and the option that the one line names.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--robot=4"}, "--robot"}, {{"--robot=x"}, "--robot"}, {{"--robot=12"}, "--robot"},
+        {{"--robot", "--robot-ship", "9,5,5,5"}, "--robot-ship"}, {{"--robot", "--robot-ship", "1,5,5"}, "--robot-ship"},
+        {{"--robot", "--robot-ship", "1,11,5,5"}, "--robot-ship"},
+        {{"--robot", "--robot-ship", "1,5,5,5,5"}, "--robot-ship"},
+        {{"--robot", "--robot-ship", "1,5,0,5"}, "--robot-ship"}, {{"--robot", "--robot-ship", "1,5,5,31"}, "--robot-ship"},
+        {{"--robot", "--dial", "nohost"}, "--dial"}, {{"--robot", "--dial", "host:0"}, "--dial"},
+        {{"--robot", "--dial", "host:70000"}, "--dial"}, {{"--robot", "--dial", ":2323"}, "--dial"},
+        {{"--robot-ship", "1,5,5,5"}, "--robot-ship"}, {{"--dial", "127.0.0.1:2323"}, "--dial"},
+        {{"--robot-keys", "typed.txt"}, "--robot-keys"},
     };
-    for (const auto &c : cases) {
-        const std::string option = c.size() == 1 ? c[0].substr(0, c[0].find('=')) : c[1];
+    for (const auto &[c, option] : cases) {
         SCOPED_TRACE(option + " " + c.back());
         auto args = c;
         args.insert(args.begin(), "--headless");
