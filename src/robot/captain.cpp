@@ -7,7 +7,10 @@
 
 #include "input/keyboard.h"
 #include "robot/crew.h"
+#include "simulation/armies.h"
+#include "simulation/defence.h"
 #include "simulation/motion.h"
+#include "simulation/systems.h"
 #include "world/world.h"
 
 namespace {
@@ -37,9 +40,6 @@ const TEMPER tempers[4] = {
 };
 
 const TEMPER &temper() { return tempers[robot.orders.level]; }
-
-// The robot's own sense of time for its weapons.
-int32_t lasttorp = -1000, lastphaser = -1000, lastlowered = -1000;
 
 struct LOOK {
     int16_t dx, dy;   // from the local ship, the short way round
@@ -75,10 +75,8 @@ PLAYER *othership()
 
 bool visible(const PLAYER *p) { return p && !p->ship.cloaked; }
 
-int16_t heatlimit(const VESSEL &v) { return int16_t(v.cloaked ? 2 : ((FULL - v.sstat) >> 10) + 5); }
-int16_t fuellimit(const VESSEL &v) { return int16_t(v.cloaked ? 1 : ((FULL - v.sstat) >> 10) + 4); }
-
-int capacity(const VESSEL &v) { return 2 * (20 - v.maxwarp); }
+int16_t heatlimit(const VESSEL &v) { return int16_t(heatthreshold(v)); }
+int16_t fuellimit(const VESSEL &v) { return int16_t(fuelthreshold(v)); }
 
 PLANET &planetat(int slot) { return systm[slot / 3].planet[slot % 3]; }
 
@@ -216,7 +214,6 @@ int16_t cruise(bool hurry)
 
 bool danger(const PLAYER *enemy)
 {
-    const VESSEL &me = thisplayer->ship;
     if (visible(enemy) && lookat(enemy->ship.x, enemy->ship.y).dist < 6000)
         return true;
     if (enemy)
@@ -226,11 +223,12 @@ bool danger(const PLAYER *enemy)
     for (const PTORP *t = torplist; t; t = t->next)
         if (lookat(t->x, t->y).dist < 3000)
             return true;
-    for (const SYSTEM &sys : systm)
-        for (const PLANET &pl : sys.planet)
-            if (isplanet(pl) && pl.armies > 0 && pl.armytype >= 0 && pl.armytype <= 8 &&
-                (me.hostiles & (1 << pl.armytype)) && lookat(pl.mass.x, pl.mass.y).dist < 3000)
+    for (int s = 0; s < NSYSTEMS; ++s)
+        for (int p = 0; p < 3; ++p) {
+            const PLANET &pl = systm[s].planet[p];
+            if (isplanet(pl) && pl.armies > 0 && hostile(s, p, thisplayer) && lookat(pl.mass.x, pl.mass.y).dist < 3000)
                 return true;
+        }
     return false;
 }
 
@@ -255,7 +253,7 @@ void shields(const PLAYER *enemy)
         const int steps = std::min(3, (me.sstat - want) / SHIELDSTEP + 1);
         for (int i = 0; i < steps; ++i)
             press(KEYPADMINUS);
-        lastlowered = robot.clock;
+        robot.lastlowered = robot.clock;
     }
 }
 
@@ -311,16 +309,16 @@ void fight(PLAYER *enemy)
         return;
     const double torpreach = std::min(6500.0, (me.maxtorps + 10) * 400.0);
     if (l.dist > 850 && l.dist < torpreach && me.torpsout < me.maxtorps && me.fuel > 4000 &&
-        robot.clock - lasttorp >= t.torpperiod) {
+        robot.clock - robot.lasttorp >= t.torpperiod) {
         aim(blur(leadbearing(e, t.lead)));
         press(KEYPADSTAR);
-        lasttorp = robot.clock;
+        robot.lasttorp = robot.clock;
     }
     const int32_t power = 170 * me.secsshot;
-    if (l.dist < t.phaserreach && me.fuel > power + 2000 && robot.clock - lastphaser >= 10) {
+    if (l.dist < t.phaserreach && me.fuel > power + 2000 && robot.clock - robot.lastphaser >= 10) {
         aim(blur(l.bearing));
         press(0x1970);   // p
-        lastphaser = robot.clock;
+        robot.lastphaser = robot.clock;
     }
     // The oldest torpedo close by the target but not on it: set it off.
     if (t.detonates && me.torpsout > 0) {
@@ -364,10 +362,10 @@ bool repair(PLAYER *enemy)
     // Cornered while mending: the phaser answers.
     if (visible(enemy) && !me.cloaked) {
         const LOOK l = lookat(enemy->ship.x, enemy->ship.y);
-        if (l.dist < t.phaserreach && me.fuel > 170 * me.secsshot + 1000 && robot.clock - lastphaser >= 10) {
+        if (l.dist < t.phaserreach && me.fuel > 170 * me.secsshot + 1000 && robot.clock - robot.lastphaser >= 10) {
             aim(blur(l.bearing));
             press(0x1970);
-            lastphaser = robot.clock;
+            robot.lastphaser = robot.clock;
         }
     }
     if (robot.target < 0) {
@@ -439,10 +437,10 @@ bool conquer()
             return true;
         }
         const int32_t power = 170 * me.secsshot;
-        if (l.dist < 1000 && me.fuel > power + 3000 && robot.clock - lastphaser >= 10 && !me.cloaked) {
+        if (l.dist < 1000 && me.fuel > power + 3000 && robot.clock - robot.lastphaser >= 10 && !me.cloaked) {
             aim(l.bearing);
             press(0x1970);
-            lastphaser = robot.clock;
+            robot.lastphaser = robot.clock;
             speed(1);
             return true;
         }
@@ -488,7 +486,7 @@ void logdamage(const PLAYER *enemy)
 {
     const VESSEL &me = thisplayer->ship;
     const bool dropped = me.hstat < robot.lasthstat ||
-                         (me.sstat < robot.lastsstat && robot.clock - lastlowered > 3);
+                         (me.sstat < robot.lastsstat && robot.clock - robot.lastlowered > 3);
     if (dropped && enemy && robot.clock - robot.lastlog >= SECOND &&
         (enemy->ship.torpsout > 0 || lookat(enemy->ship.x, enemy->ship.y).dist < 8000)) {
         std::fprintf(stderr, "robot: hit (shields %d, hull %d)\n", me.sstat, me.hstat);

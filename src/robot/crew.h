@@ -31,6 +31,7 @@ struct ROBOTSTATE {
     int target;                 // planet slot (system * 3 + slot) of the mission, -1 none
     int16_t seenx, seeny;       // where the other ship was last seen
     int seen;                   // 1 once it has been seen
+    int32_t lasttorp, lastphaser, lastlowered;   // when it last fired, last lowered its shields
     int taken;                  // planets taken
     int cooling;                // 1 while the engines are let cool
     int16_t lastsstat, lasthstat;
