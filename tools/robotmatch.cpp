@@ -47,7 +47,7 @@ struct side {
     fs::path dir;
     pid_t pid = -1;
     int status = -1;
-    long rssfirst = 0, rsslast = 0, rsspeak = 0;   // kB resident, sampled while it plays
+    long rsstenth = 0, rsshalf = 0, rsslast = 0, rsspeak = 0;   // kB resident, sampled while it plays
 };
 
 void start(side &s, const fs::path &exe, const std::vector<std::string> &args)
@@ -206,8 +206,9 @@ int main(int argc, char **argv)
 
     // Until both have left: the game time plus a generous margin for the
     // call and a loaded machine.
-    const auto limit = std::chrono::steady_clock::now() +
-                       std::chrono::seconds(long(double(end) / 18.2 / clock * 4) + 120);
+    const auto began = std::chrono::steady_clock::now();
+    const double expected = double(end) / 18.2 / clock;   // seconds of wall time the match should take
+    const auto limit = began + std::chrono::seconds(long(expected * 4) + 120);
     while ((host.pid > 0 || user.pid > 0) && std::chrono::steady_clock::now() < limit) {
         for (side *s : {&host, &user}) {
             if (s->pid <= 0)
@@ -219,8 +220,11 @@ int main(int argc, char **argv)
                 continue;
             }
             if (const long kb = residentkb(s->pid)) {
-                if (!s->rssfirst)
-                    s->rssfirst = kb;
+                const double part = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() / expected;
+                if (part < 0.1 || !s->rsstenth)
+                    s->rsstenth = kb;
+                if (part < 0.5 || !s->rsshalf)
+                    s->rsshalf = kb;
                 s->rsslast = kb;
                 s->rsspeak = std::max(s->rsspeak, kb);
             }
@@ -299,7 +303,7 @@ int main(int argc, char **argv)
     if (armies)
         std::printf("armies differ on %d planets: each machine draws the planets' growth by its own chance\n", armies);
     for (const side *s : {&host, &user})
-        std::printf("memory (kB resident) %s: %ld at start, %ld at end, %ld at most\n", s->name.c_str(), s->rssfirst,
-                    s->rsslast, s->rsspeak);
+        std::printf("memory (kB resident) %s: %ld at a tenth of the match, %ld at half, %ld at the end, %ld at most\n",
+                    s->name.c_str(), s->rsstenth, s->rsshalf, s->rsslast, s->rsspeak);
     return agree ? 0 : 1;
 }

@@ -6,8 +6,10 @@
 #include <cstdlib>
 
 #include "input/keyboard.h"
+#include "platform/keyboard.h"
 #include "robot/crew.h"
 #include "simulation/armies.h"
+#include "simulation/damage.h"
 #include "simulation/defence.h"
 #include "simulation/motion.h"
 #include "simulation/systems.h"
@@ -150,14 +152,20 @@ int16_t clearcourse(int16_t head)
     return head;
 }
 
-void press(uint16_t key);
+void press(uint16_t key)
+{
+    typekey(key);
+    endcommand();
+}
+
+void press(char c) { press(keystrokeof(c)); }
 
 // A course asked for while in orbit first takes the ship out of it.
 void steer(int16_t head)
 {
     const VESSEL &me = thisplayer->ship;
     if (me.inorbit) {
-        press(0x186F);   // o
+        press('o');
         return;
     }
     head = clearcourse(head);
@@ -189,12 +197,6 @@ void speed(int16_t want)
         typekey(KEYDOWN);
         endcommand();
     }
-}
-
-void press(uint16_t key)
-{
-    typekey(key);
-    endcommand();
 }
 
 // The speed to fly at: what the hull allows, held back by the engines' heat
@@ -261,17 +263,17 @@ void shields(const PLAYER *enemy)
 // it is the nearest body within reach.
 void orbit(const BODY &b)
 {
-    VESSEL &me = thisplayer->ship;
+    const VESSEL &me = thisplayer->ship;
     if (me.inorbit) {
         if (me.body != &b)
-            press(0x186F);   // o: out of the wrong orbit first
+            press('o');   // out of the wrong orbit first
         return;
     }
     const LOOK l = lookat(b.x, b.y);
     int16_t rng;
     const BODY *nearest = nearestbody(thisplayer, rng);
     if (nearest == &b && rng >= 60 && rng <= 850) {
-        press(0x186F);
+        press('o');
         return;
     }
     steer(l.bearing);
@@ -291,9 +293,9 @@ void fight(PLAYER *enemy)
     // The cloak hides the approach; it comes off to fire.
     if (t.cloaks) {
         if (!me.cloaked && l.dist > 6000 && me.fuel > 20000 && me.etmp < 6000)
-            press(0x2E43);
+            press('C');
         else if (me.cloaked && (l.dist < 4000 || me.fuel < 14000 || me.etmp > 10000))
-            press(0x2E43);
+            press('C');
     }
 
     // Course: for where the other ship will be; close in, circling at
@@ -314,10 +316,10 @@ void fight(PLAYER *enemy)
         press(KEYPADSTAR);
         robot.lasttorp = robot.clock;
     }
-    const int32_t power = 170 * me.secsshot;
+    const int32_t power = phaserpower(me);
     if (l.dist < t.phaserreach && me.fuel > power + 2000 && robot.clock - robot.lastphaser >= 10) {
         aim(blur(l.bearing));
-        press(0x1970);   // p
+        press('p');
         robot.lastphaser = robot.clock;
     }
     // The oldest torpedo close by the target but not on it: set it off.
@@ -325,7 +327,7 @@ void fight(PLAYER *enemy)
         const TORP &old = thisplayer->torps[0];
         const int ex = std::abs(int(wrapdiff(old.x, e.x))), ey = std::abs(int(wrapdiff(old.y, e.y)));
         if (ex < 280 && ey < 280 && lookat(old.x, old.y).dist > 900)
-            press(0x2044);   // D
+            press('D');
     }
 }
 
@@ -350,21 +352,20 @@ bool repair(PLAYER *enemy)
         const BODY *b = nearestbody(thisplayer, rng);
         if (t.jumps && visible(enemy) && b && b->cls >= 3 && rng <= 480 && me.vel > 4 && me.etmp < 500 &&
             me.fuel > 17000) {
-            press(0x246A);   // j
+            press('j');
             typenumberline("!w ", 0);
         }
     }
     if (t.cloaks && visible(enemy) && !me.cloaked && me.fuel > 4000 && me.etmp < 10000 &&
         lookat(enemy->ship.x, enemy->ship.y).dist < 5000)
-        press(0x2E43);
+        press('C');
     else if (me.cloaked && (!visible(enemy) || me.fuel < 3000 || me.inorbit))
-        press(0x2E43);
-    // Cornered while mending: the phaser answers.
+        press('C');
     if (visible(enemy) && !me.cloaked) {
         const LOOK l = lookat(enemy->ship.x, enemy->ship.y);
-        if (l.dist < t.phaserreach && me.fuel > 170 * me.secsshot + 1000 && robot.clock - robot.lastphaser >= 10) {
+        if (l.dist < t.phaserreach && me.fuel > phaserpower(me) + 1000 && robot.clock - robot.lastphaser >= 10) {
             aim(blur(l.bearing));
-            press(0x1970);
+            press('p');
             robot.lastphaser = robot.clock;
         }
     }
@@ -396,7 +397,7 @@ bool fetch()
     if (me.inorbit && me.body == &pl.mass) {
         const int n = std::min({capacity(me) - me.armies, pl.armies - 1, 6});
         for (int i = 0; i < n; ++i)
-            press(0x3062);   // b
+            press('b');
         if (n <= 0 || me.armies + n >= std::min(capacity(me), 6)) {
             robot.mission = CONQUER;
             robot.target = -1;
@@ -433,13 +434,13 @@ bool conquer()
     const LOOK l = lookat(pl.mass.x, pl.mass.y);
     if (pl.armies > 0) {
         if (me.inorbit && me.body == &pl.mass) {
-            press(0x3042);   // B: one of ours against one of theirs
+            press('B');   // one of ours against one of theirs
             return true;
         }
-        const int32_t power = 170 * me.secsshot;
+        const int32_t power = phaserpower(me);
         if (l.dist < 1000 && me.fuel > power + 3000 && robot.clock - robot.lastphaser >= 10 && !me.cloaked) {
             aim(l.bearing);
-            press(0x1970);
+            press('p');
             robot.lastphaser = robot.clock;
             speed(1);
             return true;
@@ -453,7 +454,7 @@ bool conquer()
         return true;
     }
     if (me.inorbit && me.body == &pl.mass) {
-        press(0x3042);
+        press('B');
         return true;
     }
     orbit(pl.mass);
@@ -551,7 +552,7 @@ void captain()
     if (robot.mission == FIGHT)
         robot.mission = PATROL;
     if (me.cloaked)
-        press(0x2E43);
+        press('C');
     if (conquering && (fetch() || conquer()))
         return;
     if (visible(enemy)) {

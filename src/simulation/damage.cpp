@@ -29,13 +29,13 @@ namespace {
 constexpr int32_t PHASERINTERVAL = 9;   // ticks between two shots
 constexpr int16_t PHASERRANGE = 1536;
 
-int16_t phaserpower(const VESSEL &v) { return int16_t(170 * v.secsshot); }
-
 // Is the target at bearing a from the shooter inside the beam?  A plain
 // difference: bearings either side of 0 are far apart for the beam.
 bool inbeam(int16_t aim, int16_t a) { return std::abs(aim - a) < 10; }
 
 } // namespace
+
+int16_t phaserpower(const VESSEL &v) { return int16_t(170 * v.secsshot); }
 
 int16_t damage(int16_t maxhit, int16_t maxrng, int16_t x1, int16_t y1, int16_t x2, int16_t y2)
 {
