@@ -470,11 +470,12 @@ void patrol(PLAYER *enemy)
         if (lookat(x, y).dist < 2500)
             robot.seen = 0;
     } else {
-        if (robot.target < 0 || robot.mission != PATROL || lookat(starbody(robot.target).x, starbody(robot.target).y).dist < 3000)
-            robot.target = chance(NSYSTEMS);
+        // From star to star.
+        if (robot.patrolstar < 0 || lookat(starbody(robot.patrolstar).x, starbody(robot.patrolstar).y).dist < 3000)
+            robot.patrolstar = chance(NSYSTEMS);
         robot.mission = PATROL;
-        x = starbody(robot.target).x;
-        y = starbody(robot.target).y;
+        x = starbody(robot.patrolstar).x;
+        y = starbody(robot.patrolstar).y;
     }
     const LOOK l = lookat(x, y);
     steer(l.bearing);

@@ -29,6 +29,7 @@ struct ROBOTSTATE {
     int32_t nextthought;
     int mission;
     int target;                 // planet slot (system * 3 + slot) of the mission, -1 none
+    int patrolstar;             // the system it flies to with nothing else to do, -1 none
     int16_t seenx, seeny;       // where the other ship was last seen
     int seen;                   // 1 once it has been seen
     int32_t lasttorp, lastphaser, lastlowered;   // when it last fired, last lowered its shields

@@ -112,6 +112,7 @@ void loadrobot(const robotorders &orders)
     robot.chance = orders.seed ^ 0x5EEDu;
     robot.escprompt = -1;
     robot.target = -1;
+    robot.patrolstar = -1;
     oldtick = getvect(TIMERTICK);
     setvect(TIMERTICK, robothandler);
 }
