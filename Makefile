@@ -43,7 +43,7 @@ play-robot: programs
 
 # Level 3 against level 1 for thirty game minutes in each of ten seeds.
 robot-match: build
-	@ahead=0; for seed in 1 2 3 4 5 6 7 8 9 10; do \
+	@mkdir -p $(BUILD)/robot-match; ahead=0; for seed in 1 2 3 4 5 6 7 8 9 10; do \
 	  $(BUILD)/robotmatch --levels 3,1 --minutes 30 --clock 30 --seed $$seed --dir $(BUILD)/robot-match/$$seed \
 	    >$(BUILD)/robot-match/$$seed.txt 2>&1 || true; \
 	  grep -E "^(host|user|ahead|copies)" $(BUILD)/robot-match/$$seed.txt | tr '\n' ' '; echo; \

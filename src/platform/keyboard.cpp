@@ -55,14 +55,19 @@ uint16_t take()
     return key;
 }
 
+void record(uint16_t key)
+{
+    if (keyrecord)
+        std::fprintf(keyrecord, "@%d 0x%04X\n", pc::tickssincestart(), key);
+}
+
 bool put(uint16_t key)
 {
     if (ring.full())
         return false;
     ring.slots[ring.tail] = key;
     ring.tail = (ring.tail + 1) % ring.slots.size();
-    if (keyrecord)
-        std::fprintf(keyrecord, "@%d 0x%04X\n", pc::tickssincestart(), key);
+    record(key);
     return true;
 }
 
@@ -92,8 +97,7 @@ bool storekey(uint16_t key)
         personesc = true;
         return put(key);
     }
-    if (keyrecord)
-        std::fprintf(keyrecord, "@%d 0x%04X\n", tickssincestart(), key);
+    record(key);   // a replay of the record ends here too
     _asiexit(0);
 }
 

@@ -253,11 +253,9 @@ void parse(int argc, char **argv, pc::options &o)
             if (o.com[arg[5] - '1'].empty())
                 usage(arg + " wants a device");
         } else if (arg == "--robot") {
-            o.robot = 2;
             if (hasvalue && (value.size() != 1 || value[0] < '1' || value[0] > '3'))
                 usage("--robot wants level 1, 2 or 3, not '" + value + "'");
-            if (hasvalue)
-                o.robot = value[0] - '0';
+            o.robot = hasvalue ? value[0] - '0' : 2;
         } else if (arg == "--robot-ship") {
             robotshipoption(take(), o);
             robotextra = arg;
