@@ -6,13 +6,10 @@
 #include <cstdlib>
 
 #include "input/keyboard.h"
-#include "platform/keyboard.h"
 #include "robot/crew.h"
 #include "simulation/armies.h"
 #include "simulation/damage.h"
-#include "simulation/defence.h"
 #include "simulation/motion.h"
-#include "simulation/systems.h"
 #include "world/world.h"
 
 namespace {
@@ -43,197 +40,6 @@ const TEMPER tempers[4] = {
 
 const TEMPER &temper() { return tempers[robot.orders.level]; }
 
-struct LOOK {
-    int16_t dx, dy;   // from the local ship, the short way round
-    double dist;
-    int16_t bearing;
-};
-
-LOOK lookat(int16_t x, int16_t y)
-{
-    const VESSEL &me = thisplayer->ship;
-    LOOK l;
-    l.dx = wrapdiff(x, me.x);
-    l.dy = wrapdiff(y, me.y);
-    l.dist = std::sqrt(double(l.dx) * l.dx + double(l.dy) * l.dy);
-    l.bearing = findangle(l.dy, l.dx);
-    return l;
-}
-
-int angleoff(int a, int b)
-{
-    const int d = std::abs(reducedeg(a - b));
-    return d > 180 ? 360 - d : d;
-}
-
-// The other ship, when it is on the ring and the screen would show it.
-PLAYER *othership()
-{
-    if (!connected || playercnt < 2)
-        return nullptr;
-    PLAYER *p = thisplayer->ship.next;
-    return p && p != thisplayer ? p : nullptr;
-}
-
-bool visible(const PLAYER *p) { return p && !p->ship.cloaked; }
-
-int16_t heatlimit(const VESSEL &v) { return int16_t(heatthreshold(v)); }
-int16_t fuellimit(const VESSEL &v) { return int16_t(fuelthreshold(v)); }
-
-PLANET &planetat(int slot) { return systm[slot / 3].planet[slot % 3]; }
-
-bool isplanet(const PLANET &pl) { return pl.mass.cls == 1 || pl.mass.cls == 2; }
-
-// The nearest planet of our race (with at least `armies`), or of any other
-// race when `ours` is 0, weighing its armies as distance.
-int pickplanet(bool ours, int armies)
-{
-    const int16_t race = raceof(thisplayer->ship);
-    int best = -1;
-    double bestscore = 1e18;
-    for (int s = 0; s < NSYSTEMS; ++s)
-        for (int p = 0; p < 3; ++p) {
-            const PLANET &pl = systm[s].planet[p];
-            if (!isplanet(pl) || (pl.armytype == race) != ours || (ours && pl.armies < armies))
-                continue;
-            const double score = lookat(pl.mass.x, pl.mass.y).dist + (ours ? 0.0 : 60.0 * pl.armies);
-            if (score < bestscore) {
-                bestscore = score;
-                best = s * 3 + p;
-            }
-        }
-    return best;
-}
-
-// The bearing of a torpedo that meets a target moving on its course.
-int16_t leadbearing(const VESSEL &t, int lead)
-{
-    const VESSEL &me = thisplayer->ship;
-    const LOOK l = lookat(t.x, t.y);
-    if (!lead || t.inorbit || t.vel == 0)
-        return l.bearing;
-    const double speed = me.maxtorps + 10;
-    const int h = reducedeg(t.head);
-    const double vx = sine[h] * double(t.vel) / 512.0, vy = cosine[h] * double(t.vel) / 512.0;
-    double time = std::max(0.0, l.dist - 350.0) / speed, px = l.dx, py = l.dy;
-    for (int i = 0; i < 6; ++i) {
-        px = l.dx + vx * time;
-        py = l.dy + vy * time;
-        time = std::max(0.0, std::sqrt(px * px + py * py) - 350.0) / speed;
-    }
-    return findangle(int16_t(std::lround(py)), int16_t(std::lround(px)));
-}
-
-int16_t blur(int16_t bearing)
-{
-    const int e = temper().aimerror;
-    return reducedeg(bearing + chance(2 * e + 1) - e);
-}
-
-void aim(int16_t bearing) { typenumberline("s", bearing); }
-
-// A course that keeps clear of the stars' heat, or the one asked for.
-int16_t clearcourse(int16_t head)
-{
-    for (const SYSTEM &sys : systm) {
-        const BODY &star = sys.star.mass;
-        if (star.cls < 3)
-            continue;
-        const LOOK l = lookat(star.x, star.y);
-        if (l.dist > 2500)
-            continue;
-        const int h = reducedeg(head);
-        const double ux = sine[h] / 512.0, uy = cosine[h] / 512.0;
-        const double along = l.dx * ux + l.dy * uy;
-        const double across = l.dx * uy - l.dy * ux;
-        if (along > -200 && std::fabs(across) < 800)
-            return reducedeg(head + (across > 0 ? -60 : 60));   // away from the star's side
-    }
-    return head;
-}
-
-void press(uint16_t key)
-{
-    typekey(key);
-    endcommand();
-}
-
-void press(char c) { press(keystrokeof(c)); }
-
-// A course asked for while in orbit first takes the ship out of it.
-void steer(int16_t head)
-{
-    const VESSEL &me = thisplayer->ship;
-    if (me.inorbit) {
-        press('o');
-        return;
-    }
-    head = clearcourse(head);
-    if (angleoff(head, me.head) >= 3)
-        typenumberline("!h ", head);
-}
-
-// Speed by the arrow keys a step at a time, or by warp for a long way.
-void speed(int16_t want)
-{
-    const VESSEL &me = thisplayer->ship;
-    if (me.inorbit)
-        return;
-    const int16_t top = hulllimit(me);
-    if (want > top)
-        want = top;
-    if (want < 0)
-        want = 0;
-    int16_t now = me.vel;
-    if (std::abs(want - now) > 3) {
-        typenumberline("!w ", want / 2);
-        now = int16_t(want / 2 * 2);
-    }
-    for (; now < want; ++now) {
-        typekey(KEYUP);
-        endcommand();
-    }
-    for (; now > want; --now) {
-        typekey(KEYDOWN);
-        endcommand();
-    }
-}
-
-// The speed to fly at: what the hull allows, held back by the engines' heat
-// and a low tank.
-int16_t cruise(bool hurry)
-{
-    const VESSEL &me = thisplayer->ship;
-    int16_t v = hulllimit(me);
-    if (robot.cooling)
-        v = std::min<int16_t>(v, int16_t(heatlimit(me) - 1));
-    else if (!hurry)
-        v = std::min<int16_t>(v, int16_t(heatlimit(me) + 3));
-    if (me.fuel < 10000)
-        v = std::min<int16_t>(v, fuellimit(me));
-    return v < 0 ? int16_t(0) : v;
-}
-
-bool danger(const PLAYER *enemy)
-{
-    if (visible(enemy) && lookat(enemy->ship.x, enemy->ship.y).dist < 6000)
-        return true;
-    if (enemy)
-        for (int i = 0; i < enemy->ship.torpsout && i < MAXTORPS; ++i)
-            if (lookat(enemy->torps[i].x, enemy->torps[i].y).dist < 3000)
-                return true;
-    for (const PTORP *t = torplist; t; t = t->next)
-        if (lookat(t->x, t->y).dist < 3000)
-            return true;
-    for (int s = 0; s < NSYSTEMS; ++s)
-        for (int p = 0; p < 3; ++p) {
-            const PLANET &pl = systm[s].planet[p];
-            if (isplanet(pl) && pl.armies > 0 && hostile(s, p, thisplayer) && lookat(pl.mass.x, pl.mass.y).dist < 3000)
-                return true;
-        }
-    return false;
-}
-
 void shields(const PLAYER *enemy)
 {
     const VESSEL &me = thisplayer->ship;
@@ -257,27 +63,6 @@ void shields(const PLAYER *enemy)
             press(KEYPADMINUS);
         robot.lastlowered = robot.clock;
     }
-}
-
-// Into orbit of a body: head for it, slow down near it, and press o when
-// it is the nearest body within reach.
-void orbit(const BODY &b)
-{
-    const VESSEL &me = thisplayer->ship;
-    if (me.inorbit) {
-        if (me.body != &b)
-            press('o');   // out of the wrong orbit first
-        return;
-    }
-    const LOOK l = lookat(b.x, b.y);
-    int16_t rng;
-    const BODY *nearest = nearestbody(thisplayer, rng);
-    if (nearest == &b && rng >= 60 && rng <= 850) {
-        press('o');
-        return;
-    }
-    steer(l.bearing);
-    speed(int16_t(std::clamp(int(l.dist / 300), 2, int(cruise(false)))));
 }
 
 void fight(PLAYER *enemy)
@@ -305,20 +90,20 @@ void fight(PLAYER *enemy)
         head = reducedeg(l.bearing + 80);
     steer(head);
     const int16_t fast = cruise(true);
-    speed(l.dist > 3000 ? fast : l.dist > 700 ? std::max<int16_t>(int16_t(fast / 2), 3) : std::max<int16_t>(e.vel, 2));
+    throttle(l.dist > 3000 ? fast : l.dist > 700 ? std::max<int16_t>(int16_t(fast / 2), 3) : std::max<int16_t>(e.vel, 2));
 
     if (me.cloaked)
         return;
     const double torpreach = std::min(6500.0, (me.maxtorps + 10) * 400.0);
     if (l.dist > 850 && l.dist < torpreach && me.torpsout < me.maxtorps && me.fuel > 4000 &&
         robot.clock - robot.lasttorp >= t.torpperiod) {
-        aim(blur(leadbearing(e, t.lead)));
+        aim(blur(leadbearing(e, t.lead), t.aimerror));
         press(KEYPADSTAR);
         robot.lasttorp = robot.clock;
     }
     const int32_t power = phaserpower(me);
     if (l.dist < t.phaserreach && me.fuel > power + 2000 && robot.clock - robot.lastphaser >= 10) {
-        aim(blur(l.bearing));
+        aim(blur(l.bearing, t.aimerror));
         press('p');
         robot.lastphaser = robot.clock;
     }
@@ -364,13 +149,13 @@ bool repair(PLAYER *enemy)
     if (visible(enemy) && !me.cloaked) {
         const LOOK l = lookat(enemy->ship.x, enemy->ship.y);
         if (l.dist < t.phaserreach && me.fuel > phaserpower(me) + 1000 && robot.clock - robot.lastphaser >= 10) {
-            aim(blur(l.bearing));
+            aim(blur(l.bearing, t.aimerror));
             press('p');
             robot.lastphaser = robot.clock;
         }
     }
     if (robot.target < 0) {
-        speed(0);
+        throttle(0);
         return true;
     }
     orbit(planetat(robot.target).mass);
@@ -442,7 +227,7 @@ bool conquer()
             aim(l.bearing);
             press('p');
             robot.lastphaser = robot.clock;
-            speed(1);
+            throttle(1);
             return true;
         }
         if (l.dist < 1000 && me.fuel <= power + 3000 && me.armies > pl.armies) {
@@ -450,7 +235,7 @@ bool conquer()
             return true;
         }
         steer(l.bearing);
-        speed(int16_t(std::clamp(int((l.dist - 700) / 250), 2, int(cruise(false)))));
+        throttle(int16_t(std::clamp(int((l.dist - 700) / 250), 2, int(cruise(false)))));
         return true;
     }
     if (me.inorbit && me.body == &pl.mass) {
@@ -479,7 +264,7 @@ void patrol(PLAYER *enemy)
     }
     const LOOK l = lookat(x, y);
     steer(l.bearing);
-    speed(cruise(false));
+    throttle(cruise(false));
 }
 
 // What the robot tells of itself on standard error: damage taken while the

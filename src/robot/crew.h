@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/machine.h"
+#include "world/world.h"
 
 constexpr int MAXQUEUED = 48;
 
@@ -50,6 +51,34 @@ void typetext(const char *text);   // printable characters as the US keyboard gi
 void endcommand();
 void typenumberline(const char *prefix, int n);   // prefix, the number (0 or more), RETURN
 void typequeued();
+
+// What it sees (senses.cpp).
+struct LOOK {
+    int16_t dx, dy;   // from the local ship, the short way round
+    double dist;
+    int16_t bearing;
+};
+LOOK lookat(int16_t x, int16_t y);
+int angleoff(int a, int b);                      // degrees between two bearings, 0-180
+PLAYER *othership();                             // on the ring, or nullptr
+bool visible(const PLAYER *p);                   // shown on this screen
+PLANET &planetat(int slot);                      // system * 3 + planet slot
+bool isplanet(const PLANET &pl);
+int pickplanet(bool ours, int armies);           // a planet slot, -1 for none
+int16_t leadbearing(const VESSEL &t, int lead);  // a torpedo's course to meet t
+bool danger(const PLAYER *enemy);
+
+// How it flies (helm.cpp).
+void press(uint16_t key);
+void press(char c);
+void aim(int16_t bearing);                       // a direction line
+int16_t blur(int16_t bearing, int error);        // an aim off by up to error degrees
+void steer(int16_t head);
+void throttle(int16_t want);
+int16_t cruise(bool hurry);                      // the speed to fly at
+void orbit(const BODY &b);
+int16_t heatlimit(const VESSEL &v);
+int16_t fuellimit(const VESSEL &v);
 
 void converse();   // the text screen's prompts
 void captain();    // the game, in the graphics screen
