@@ -35,7 +35,7 @@ const TEMPER tempers[4] = {
     {},
     {24, 14, 0, 40, 800, 10000, 800, 3000, 0, 0, 0, 0, 0},
     {6, 4, 1, 12, 1100, 20000, 800, 4000, 1, 1, 0, 0, 0},
-    {2, 1, 1, 6, 1100, 40000, 2000, 8000, 1, 1, 1, 1, 1},
+    {2, 1, 1, 6, 1100, 40000, 1200, 5000, 1, 1, 1, 1, 1},
 };
 
 const TEMPER &temper() { return tempers[robot.orders.level]; }
@@ -77,7 +77,7 @@ void fight(PLAYER *enemy)
 
     // The cloak hides the approach; it comes off to fire.
     if (t.cloaks) {
-        if (!me.cloaked && l.dist > 6000 && me.fuel > 20000 && me.etmp < 6000)
+        if (!me.cloaked && l.dist > 6000 && l.dist < 15000 && me.fuel > 24000 && me.etmp < 4000)
             press('C');
         else if (me.cloaked && (l.dist < 4000 || me.fuel < 14000 || me.etmp > 10000))
             press('C');
