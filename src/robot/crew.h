@@ -24,7 +24,7 @@ struct ROBOTSTATE {
     int32_t nextcall;           // Ctrl-D no sooner than this
     int failedcalls;
     int calling;                // 1 from Ctrl-D until back in the game
-    int dialling;               // 1 from "Dialing" until the call is made or given up
+    int dialling;               // 1 from the number typed until the call is made or given up
 
     // Play.
     int32_t nextthought;
@@ -36,8 +36,8 @@ struct ROBOTSTATE {
     int32_t lasttorp, lastphaser, lastlowered;   // when it last fired, last lowered its shields
     int taken;                  // planets taken
     int cooling;                // 1 while the engines are let cool
-    int16_t lastsstat, lasthstat;
-    int32_t lastlog;
+    int16_t lastsstat, lasthstat;   // shields and hull at the last tick, to notice hits
+    int32_t lastlog;                // when the last hit was told
 };
 
 extern ROBOTSTATE robot;
