@@ -3,6 +3,7 @@
 // options are refused.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "support/programs.h"
@@ -46,44 +47,67 @@ TEST(robot, TwoRobotsFightAMatchOverTheLine)
     EXPECT_NE(match.output().find("copies agree: yes"), std::string::npos) << match.output();
 }
 
-// About ten game minutes alone at the fast clock, calling a line that is
-// busy now and then: the keystrokes it typed, replayed with the same seed and
-// no robot, make the same game.  The run ends with ESC twice while it flies:
-// in a call's dialogue the game takes every key it finds, so a first run
-// shows when its calls are (the fast clock makes them the same every time).
-TEST(robot, ARobotOnlyTypes)
-{
-    tempdir root;
+// A robot alone at the fast clock, calling a line where nothing answers:
+// its calls come at the same ticks on every run, and in a call's dialogue
+// the game takes every key it finds, so the tests find the robot's stretches
+// of play in a first run's record and type their own keys inside one.
+struct lonerobot {
+    const std::filesystem::path root;
     const std::string dial = "127.0.0.1:" + std::to_string(freeport());
-    auto fly = [&](const std::string &name, int32_t end) {
-        const auto dir = root.path() / name;
+
+    // A run in its own folder with the given key script; its record is
+    // typed.txt there.
+    std::filesystem::path fly(const std::string &name, const std::string &keys)
+    {
+        const auto dir = root / name;
         std::filesystem::create_directories(dir);
-        writekeys(dir / "end.txt", "@" + std::to_string(end) + " Esc Esc\n");
+        writekeys(dir / "keys.txt", keys);
         program robot(VX_USERPLAYER, dir,
-                      {"--headless", "--clock=fast", "--seed", "21", "--robot", "--dial", dial, "--keys", "end.txt",
+                      {"--headless", "--clock=fast", "--seed", "21", "--robot", "--dial", dial, "--keys", "keys.txt",
                        "--robot-keys", "typed.txt", "--dump-state", "state.json"});
         EXPECT_EQ(robot.wait(std::chrono::seconds(120)), 0) << robot.output();
         return dir;
-    };
-    // The last tick before ten minutes at which the robot is in the game:
-    // a while after it gave up a call and before its next Ctrl-D.
-    const auto first = fly("first", 12000);
-    std::ifstream keys(first / "typed.txt");
-    std::string tick, code;
-    std::getline(keys, tick);
-    int32_t end = -1, back = -1;
-    while (keys >> tick >> code) {
-        const int32_t t = std::stoi(tick.substr(1));
-        if (code == "0x011B")
-            back = t + 40;
-        else if (code == "0x2004" && back >= 0 && back < 10920)
-            end = std::min(t - 5, int32_t(10920));
     }
+
+    // The last tick before `before` at which the robot flies: a second after
+    // it gave up a call and before its next Ctrl-D, and one at which it types
+    // nothing (a key typed then would still be in the buffer when a second
+    // ESC ends the run at once); -1 if there is none.
+    static int32_t flying(const std::filesystem::path &record, int32_t before)
+    {
+        std::ifstream keys(record);
+        std::string tick, code;
+        std::getline(keys, tick);
+        std::set<int32_t> typing;
+        int32_t found = -1, back = -1;
+        while (keys >> tick >> code) {
+            const int32_t t = std::stoi(tick.substr(1));
+            typing.insert(t);
+            if (code == "0x011B") {
+                back = t + 40;
+            } else if (code == "0x2004" && back >= 0 && back < before) {
+                for (int32_t f = std::min(t - 5, before); f > back; --f)
+                    if (!typing.count(f)) {
+                        found = f;
+                        break;
+                    }
+            }
+        }
+        return found;
+    }
+};
+
+// About ten game minutes alone: the keystrokes it typed, replayed with the
+// same seed and no robot, make the same game.
+TEST(robot, ARobotOnlyTypes)
+{
+    tempdir root;
+    lonerobot robot{root.path()};
+    const int32_t end = lonerobot::flying(robot.fly("first", "@12000 Esc Esc\n") / "typed.txt", 10920);
     ASSERT_GT(end, 9000) << "no stretch of play near ten minutes";
 
-    const auto played = fly("robot", end);
-    const auto replaydir = root.path() / "replay";
-    program replay(VX_USERPLAYER, replaydir,
+    const auto played = robot.fly("robot", "@" + std::to_string(end) + " Esc Esc\n");
+    program replay(VX_USERPLAYER, root.path() / "replay",
                    {"--headless", "--clock=fast", "--seed", "21", "--keys", (played / "typed.txt").string(),
                     "--dump-state", "state.json"});
     ASSERT_EQ(replay.wait(std::chrono::seconds(120)), 0) << replay.output();
@@ -98,25 +122,25 @@ TEST(robot, ARobotOnlyTypes)
 
 // A person's keys reach a robot's program only as ESC: one ESC asks the exit
 // question, which the robot answers after a while to play on; two in a row
-// end the program.  The first call is given up by tick 170 or so and the
-// next comes five seconds later, so at tick 200 the robot is flying.
+// end the program.
 TEST(robot, APersonsKeysAreIgnoredButEscTwice)
 {
     tempdir root;
-    writekeys(root.path() / "keys.txt", "@200 h Esc i C-n\n@900 Esc Esc\n");
-    program robot(VX_USERPLAYER, root.path(),
-                  {"--headless", "--clock=fast", "--seed", "21", "--robot", "--dial",
-                   "127.0.0.1:" + std::to_string(freeport()), "--keys", "keys.txt", "--robot-keys", "typed.txt",
-                   "--dump-state", "state.json"});
-    ASSERT_EQ(robot.wait(std::chrono::seconds(60)), 0) << robot.output();
-    const std::string typed = slurp(root.path() / "typed.txt");
-    for (const char *key : {"@200 0x2368", "@200 0x1769", "@200 0x310E"})   // h, i, Ctrl-N
-        EXPECT_EQ(typed.find(key), std::string::npos) << key;
-    const auto esc = typed.find("@200 0x011B");
+    lonerobot robot{root.path()};
+    const int32_t at = lonerobot::flying(robot.fly("first", "@3000 Esc Esc\n") / "typed.txt", 2500);
+    ASSERT_GT(at, 0) << "no stretch of play";
+    const std::string when = "@" + std::to_string(at);
+    const auto dir = robot.fly("robot", when + " h Esc i C-n\n@" + std::to_string(at + 600) + " Esc Esc\n");
+
+    const std::string typed = slurp(dir / "typed.txt");
+    for (const char *key : {" 0x2368", " 0x1769", " 0x310E"})   // h, i, Ctrl-N
+        EXPECT_EQ(typed.find(when + key), std::string::npos) << key;
+    const auto esc = typed.find(when + " 0x011B");
     ASSERT_NE(esc, std::string::npos) << typed;
     EXPECT_NE(typed.find("0x1372", esc), std::string::npos) << "r: the robot plays on after the question";
-    EXPECT_NE(robot.output().find("Press ESCAPE again to exit"), std::string::npos);
-    EXPECT_NE(typed.find("@900 0x011B\n@900 0x011B"), std::string::npos) << typed;
+    EXPECT_NE(slurp(dir / "out.txt").find("Press ESCAPE again to exit"), std::string::npos);
+    const std::string last = "@" + std::to_string(at + 600) + " 0x011B\n";
+    EXPECT_NE(typed.find(last + last), std::string::npos) << typed;
 }
 
 TEST(robot, BadRobotOptionsAreRefused)
