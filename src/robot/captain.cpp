@@ -10,6 +10,7 @@
 #include "simulation/armies.h"
 #include "simulation/damage.h"
 #include "simulation/motion.h"
+#include "world/trig.h"
 #include "world/world.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "robot/crew.h"
 #include "simulation/motion.h"
 #include "simulation/systems.h"
+#include "world/trig.h"
 #include "world/world.h"
 
 int16_t heatlimit(const VESSEL &v) { return int16_t(heatthreshold(v)); }

@@ -7,6 +7,7 @@
 #include "robot/crew.h"
 #include "simulation/defence.h"
 #include "simulation/motion.h"
+#include "world/trig.h"
 #include "world/world.h"
 
 LOOK lookat(int16_t x, int16_t y)
