@@ -5,6 +5,10 @@
 
 [[noreturn]] void gameloop();
 void frame();
+// What moves in a frame of `ticks` ticks: the other ships and every ship's
+// torpedoes (the keyboard and the link served between them), the local
+// ship's systems and flight, and the planet torpedoes.
+void moveworld();
 
 // The host's minute and ten-minute tasks, given the tick count of the
 // seconds task just run; the user side has none.

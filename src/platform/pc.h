@@ -62,6 +62,10 @@ enum class waitcall { none, tickread, emptypoll };
 waitcall previouscall();
 void setpreviouscall(waitcall c);
 void waitnexttick();               // until the tick count next changes
+// A stretch of that many ticks in which the program makes no platform call
+// (held up by the system, or busy): the fast clock jumps over it, the real
+// clocks sleep it, and the next platform call catches up the ticks.
+void holdup(int32_t ticks);
 void waitforkey();                 // one step of a wait for a keystroke; may end the run (status 3)
 
 // The timer tick's interrupt 1Ch: run its vector once; whether a program

@@ -9,6 +9,8 @@ endif()
 foreach(lib vx_platform vx_game vx_hostrole vx_userrole)
   target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
 endforeach()
+target_compile_options(vx_platform PRIVATE
+  -fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/tests/fuzz/machinery.ignore)
 # Everything that links the instrumented code needs the coverage callbacks.
 target_link_options(vx_platform INTERFACE -fsanitize=fuzzer-no-link)
 
@@ -34,8 +36,12 @@ endfunction()
 
 vx_fuzz(link_host host)
 vx_fuzz(link_user user)
+vx_fuzz(stall host)
 vx_fuzz(universe host)
 vx_fuzz(images host)
 vx_fuzz(keydefs host)
 vx_fuzz(keyscript "")
 vx_fuzz(modem "")
+# Held back until the laws' products are wide enough for the longest frame:
+# today a torpedo's step overflows within seconds of fuzzing.
+set_tests_properties(fuzz_stall PROPERTIES DISABLED TRUE)

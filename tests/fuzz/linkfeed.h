@@ -71,9 +71,12 @@ inline void makeship(int slot, int race, uint8_t id)
 }
 
 // Our ship alone on the ring, in the shipped galaxy, with fresh packet
-// counters and an empty mail ring.
+// counters and an empty mail ring, on a clock that starts again at midnight
+// (the waits of a run move it on).
 inline void resetgame(uint8_t ourid)
 {
+    pc::resetclock();
+    pc::setbiostime(0);
     freeplanettorps();
     for (PLAYER &p : player)
         p = PLAYER{};
