@@ -42,7 +42,9 @@ void downloadandplay()
 }
 
 // What the last of the download packets leaves behind, for the play that
-// follows.
+// follows.  The icons that the program loads again here are the built-in
+// ones loaded at start, which nothing in a galaxy reaches: that reload is
+// the images target's business, and left out.
 void receivedandplay(uint8_t sequence, const uint8_t *galaxy)
 {
     connected = 1;
@@ -50,7 +52,6 @@ void receivedandplay(uint8_t sequence, const uint8_t *galaxy)
     unpacksystm(galaxy);
     in_sequence = sequence;
     downloaded = 1;
-    grafinit();
     sendnewplayermsg(uint8_t(thisplayer->ship.id));
     fuzz::receiveall();
 }

@@ -13,9 +13,9 @@
 // followed by its text.  A kind with no message brings none.  Each message
 // reaches the line as a whole packet, numbered in turn and with its checksum
 // right: what damaged packets do is the link targets' business.  A run
-// plays at most 32 frames, up to twelve hours of the game: the faults sought
-// here come from the length of a frame, not the length of a game, and the
-// fuzzer searches best with many short runs.
+// plays at most eight frames, up to four hours of the game: the faults
+// sought here come from the length of a frame, not the length of a game, and
+// the fuzzer searches best with many short runs.
 #include "fuzz/linkfeed.h"
 #include "input/keyboard.h"
 #include "loop/mainloop.h"
@@ -37,7 +37,7 @@ constexpr uint16_t keys[] = {
 };
 constexpr size_t NKEYS = sizeof keys / sizeof keys[0];
 constexpr uint8_t MAIL = 8, NACK = 16;
-constexpr int MAXFRAMES = 32;
+constexpr int MAXFRAMES = 8;
 
 uint8_t sequence;   // the other machine's next packet number
 
