@@ -38,6 +38,7 @@ constexpr uint16_t keys[] = {
 constexpr size_t NKEYS = sizeof keys / sizeof keys[0];
 constexpr uint8_t MAIL = 8, NACK = 16;
 constexpr int MAXFRAMES = 8;
+constexpr int32_t SECOND = 18;   // ticks
 
 uint8_t sequence;   // the other machine's next packet number
 
@@ -58,6 +59,7 @@ void sendmessage(const uint8_t *bytes, size_t len)
 
 void frames(const uint8_t *data, size_t size)
 {
+    int32_t sincedefence = 0;
     for (int frame = 0; frame < MAXFRAMES && size >= 4; ++frame) {
         const int16_t length = int16_t(std::max((data[0] | data[1] << 8) & 0x7FFF, 1));
         const uint8_t key = data[2];
@@ -82,7 +84,12 @@ void frames(const uint8_t *data, size_t size)
         pc::holdup(length);
         ticks = length;
         moveworld();
-        defendsystems();
+        // The planets defend themselves in the seconds task, due after a
+        // second of frames.
+        if ((sincedefence += length) >= SECOND) {
+            defendsystems();
+            sincedefence = 0;
+        }
     }
 }
 
