@@ -9,7 +9,3 @@ void frame();
 // torpedoes (the keyboard and the link served between them), the local
 // ship's systems and flight, and the planet torpedoes.
 void moveworld();
-
-// The host's minute and ten-minute tasks, given the tick count of the
-// seconds task just run; the user side has none.
-void roleminutetasks(int32_t now);

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "link/kinds.h"
 #include "link/packet.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
@@ -171,7 +172,7 @@ int lastsequence(const std::vector<uint8_t> &line, int &packets)
         uint8_t sum = line[i + len];
         for (size_t k = 0; k < len; ++k)
             sum = uint8_t(sum + line[i + k]);
-        if (sum == line[i + len + 1] && line[i] != 16) {
+        if (sum == line[i + len + 1] && line[i] != NACK) {
             last = line[i + len];
             ++packets;
         }

@@ -43,6 +43,3 @@ vx_fuzz(images host)
 vx_fuzz(keydefs host)
 vx_fuzz(keyscript "")
 vx_fuzz(modem "")
-# Held back until the laws' products are wide enough for the longest frame:
-# today a torpedo's step overflows within seconds of fuzzing.
-set_tests_properties(fuzz_stall PROPERTIES DISABLED TRUE)

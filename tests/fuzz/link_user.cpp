@@ -10,6 +10,7 @@
 // that its packets left, the 2,920 bytes after that are the galaxy as
 // received, and the rest is what the host sends next.
 #include "fuzz/linkfeed.h"
+#include "programs/user/download.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -18,6 +18,7 @@
 // the fuzzer searches best with many short runs.
 #include "fuzz/linkfeed.h"
 #include "input/keyboard.h"
+#include "link/kinds.h"
 #include "loop/mainloop.h"
 #include "simulation/defence.h"
 
@@ -36,7 +37,6 @@ constexpr uint16_t keys[] = {
     0x3062, 0x3042,              // b, B: beam armies up, down
 };
 constexpr size_t NKEYS = sizeof keys / sizeof keys[0];
-constexpr uint8_t MAIL = 8, NACK = 16;
 constexpr int MAXFRAMES = 8;
 constexpr int32_t SECOND = 18;   // ticks
 

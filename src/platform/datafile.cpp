@@ -1,0 +1,63 @@
+// Reading a data file whole: opened without blocking and looked at before a
+// byte is read, so that a FIFO or a device under a data file's name is
+// refused at once instead of waiting for a writer that never comes.
+#include "platform/datafile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/machine.h"
+
+namespace {
+
+struct fd {
+    int n;
+    ~fd()
+    {
+        if (n >= 0)
+            close(n);
+    }
+};
+
+databytes failed(const std::string &why) { return {{}, datafrom::error, why}; }
+
+} // namespace
+
+databytes readdatafile(const std::string &name, const std::string_view *builtin)
+{
+    const fd f{open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    if (f.n < 0) {
+        if (errno == ENOENT && builtin)
+            return {std::string(*builtin), datafrom::builtin, {}};
+        return failed(std::strerror(errno));
+    }
+    struct stat st;
+    if (fstat(f.n, &st) != 0)
+        return failed(std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        return failed("a directory, not a file");
+    if (!S_ISREG(st.st_mode))
+        return failed("not a regular file");
+    databytes out{{}, datafrom::file, {}};
+    out.bytes.reserve(size_t(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(f.n, buf, sizeof buf);
+        if (n == 0)
+            return out;
+        if (n > 0)
+            out.bytes.append(buf, size_t(n));
+        else if (errno != EINTR)
+            return failed(std::strerror(errno));
+    }
+}
+
+void unusabledatafile(const char *name, const std::string &what)
+{
+    std::fprintf(stderr, "%s: %s\n", name, what.c_str());
+    pcexit(2);
+}
