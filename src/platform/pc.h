@@ -83,6 +83,10 @@ void resetkeyboard();
 void resettextscreen();
 void resetgameport();
 void resetrandom();
+// The speaker silent with nothing played: the log of tones grows for as long
+// as the machine runs, so a harness that plays the game again and again in
+// one process starts each run with it empty.
+void resetspeaker();
 
 // The text screen: 80 x 25 cells of character (code page 437) and attribute
 // (background << 4 | foreground).
