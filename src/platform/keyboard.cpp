@@ -5,10 +5,12 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/serial.h"
 #include "platform/textscreen.h"
 
 namespace {
@@ -22,6 +24,9 @@ struct keyring {
     bool full() const { return (tail + 1) % slots.size() == head; }
 };
 keyring ring;
+
+FILE *keyrecord = nullptr;   // --robot-keys
+bool personesc = false;      // a person's ESC has been typed to the robot's program
 
 int consolebyte = -1;     // getch: the scan code still owed after a 0
 int hookwaits = 0;        // ticks waited for the tick hook to type a key
@@ -50,6 +55,22 @@ uint16_t take()
     return key;
 }
 
+void record(uint16_t key)
+{
+    if (keyrecord)
+        std::fprintf(keyrecord, "@%d 0x%04X\n", pc::tickssincestart(), key);
+}
+
+bool put(uint16_t key)
+{
+    if (ring.full())
+        return false;
+    ring.slots[ring.tail] = key;
+    ring.tail = (ring.tail + 1) % ring.slots.size();
+    record(key);
+    return true;
+}
+
 } // namespace
 
 namespace pc {
@@ -57,17 +78,41 @@ namespace pc {
 void resetkeyboard()
 {
     ring = {};
+    personesc = false;
     consolebyte = -1;
     hookwaits = 0;
 }
 
+// With a robot at the keyboard a person's second ESC in a row ends the
+// program as closing the window does, whatever the robot or the game was
+// doing with the first (a dialogue takes every key it finds).
 bool storekey(uint16_t key)
 {
-    if (ring.full())
-        return false;
-    ring.slots[ring.tail] = key;
-    ring.tail = (ring.tail + 1) % ring.slots.size();
-    return true;
+    constexpr uint16_t ESC = 0x011B;
+    if (!settings().robot)
+        return put(key);
+    if (key != ESC)
+        return true;   // taken and dropped: the robot has the keyboard
+    if (!personesc) {
+        personesc = true;
+        return put(key);
+    }
+    record(key);   // a replay of the record ends here too
+    _asiexit(0);
+}
+
+void recordkeys(const std::string &file)
+{
+    keyrecord = std::fopen(file.c_str(), "w");
+    if (!keyrecord) {
+        std::fprintf(stderr, "--robot-keys %s: cannot be written\n", file.c_str());
+        std::exit(2);
+    }
+    std::fputs("# keystrokes as they entered the BIOS buffer, at their ticks\n", keyrecord);
+    onexit([] {
+        std::fclose(keyrecord);
+        keyrecord = nullptr;
+    });
 }
 
 // Keys come from the script at their ticks, from the window, or from a tick
@@ -94,8 +139,9 @@ void waitforkey()
         service();
         return;
     }
-    constexpr int HOOKWAIT = 18;
-    if (tickhooked() && hookwaits < HOOKWAIT) {
+    // A robot captain takes its time at a prompt as a person does.
+    const int hookwait = settings().robot ? 5 * 18 : 18;
+    if (tickhooked() && hookwaits < hookwait) {
         ++hookwaits;
         waitnexttick();
         service();
@@ -121,8 +167,11 @@ bool bioskeyready() { return !emptypoll(); }
 bool bioskeystore(uint16_t key)
 {
     pc::service();
-    return pc::storekey(key);
+    personesc = false;   // the program typed after it: the person's ESC was dealt with
+    return put(key);
 }
+
+int bioskeycount() { return int((ring.tail + ring.slots.size() - ring.head) % ring.slots.size()); }
 
 bool kbhit() { return consolebyte >= 0 || !emptypoll(); }
 

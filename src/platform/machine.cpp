@@ -5,8 +5,10 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <iterator>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "platform/datafile.h"
 #include "platform/keyscript.h"
 #include "platform/pc.h"
+#include "platform/textscreen.h"
 
 namespace pc {
 
@@ -26,6 +29,8 @@ void (*exitcatcher)(int code) = nullptr;
 waitcall previous = waitcall::none;
 bool inservice = false;
 int32_t tickserviced = 0;   // ticks whose 1Ch interrupt has run
+std::string busywith;       // pcactivity's text
+bool toldstderr = false;    // the ending's message is on standard error already
 std::chrono::steady_clock::time_point lastpresent;
 
 // The window is redrawn at most this often; the game may draw much faster.
@@ -38,6 +43,8 @@ options &settings()
     static options o;
     return o;
 }
+
+const std::string &activity() { return busywith; }
 
 void setface(face *f) { theface = f; }
 face *currentface() { return theface; }
@@ -104,6 +111,10 @@ void help()
         "  --speaker-wav FILE      write what the speaker played as a WAV file at exit\n"
         "  --listen [ADDR:]PORT    where the modem answers calls (default 2323)\n"
         "  --com1 DEV ... --com4 DEV  a real serial device behind that port\n"
+        "  --robot[=LEVEL]         a robot captain plays (level 1, 2 or 3; default 2)\n"
+        "  --robot-ship R,W,T,P    the robot's race, warp, torpedoes and phaser setting\n"
+        "  --dial HOST:PORT        where the robot calls (default 127.0.0.1:2323)\n"
+        "  --robot-keys FILE       write the robot's keystrokes as a key script\n"
         "  --fullscreen            start the window in full screen\n"
         "  --scale N               the window at N times the screen's size\n"
         "  --help, --version\n",
@@ -157,8 +168,32 @@ void listenoption(const std::string &v, pc::options &o)
     o.listen = v;
 }
 
+void robotshipoption(const std::string &v, pc::options &o)
+{
+    static const int hi[4] = {8, 10, 20, 30};
+    std::string_view rest = v;
+    for (int i = 0; i < 4; ++i) {
+        const auto comma = rest.find(',');
+        if ((comma == std::string_view::npos) != (i == 3) || !whole(rest.substr(0, comma), o.robotship[i]) ||
+            o.robotship[i] < 1 || o.robotship[i] > hi[i])
+            usage("--robot-ship wants RACE,WARP,TORPS,PHASER (1-8, 1-10, 1-20, 1-30), not '" + v + "'");
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+}
+
+void dialoption(const std::string &v, pc::options &o)
+{
+    const auto colon = v.rfind(':');
+    unsigned n;
+    if (colon == std::string::npos || colon == 0 || !whole(std::string_view(v).substr(colon + 1), n) || n < 1 ||
+        n > 65535 || v.size() > 63 || v.find_first_of(" \t") != std::string::npos)
+        usage("--dial wants HOST:PORT with a port from 1 to 65535, not '" + v + "'");
+    o.dial = v;
+}
+
 void parse(int argc, char **argv, pc::options &o)
 {
+    std::string robotextra;   // a robot's option, given without --robot
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i], value;
         bool hasvalue = false;
@@ -219,6 +254,19 @@ void parse(int argc, char **argv, pc::options &o)
             o.com[arg[5] - '1'] = take();
             if (o.com[arg[5] - '1'].empty())
                 usage(arg + " wants a device");
+        } else if (arg == "--robot") {
+            if (hasvalue && (value.size() != 1 || value[0] < '1' || value[0] > '3'))
+                usage("--robot wants level 1, 2 or 3, not '" + value + "'");
+            o.robot = hasvalue ? value[0] - '0' : 2;
+        } else if (arg == "--robot-ship") {
+            robotshipoption(take(), o);
+            robotextra = arg;
+        } else if (arg == "--dial") {
+            dialoption(take(), o);
+            robotextra = arg;
+        } else if (arg == "--robot-keys") {
+            o.robotkeys = file();
+            robotextra = arg;
         } else if (arg == "--scale") {
             const std::string v = take();
             if (!whole(v, o.scale) || o.scale < 1 || o.scale > 16)
@@ -227,6 +275,8 @@ void parse(int argc, char **argv, pc::options &o)
             usage("unknown option '" + arg + "'");
         }
     }
+    if (!o.robot && !robotextra.empty())
+        usage(robotextra + " is for a robot: add --robot");
 }
 
 void loadkeys(const std::string &file)
@@ -273,6 +323,8 @@ void bootpc(int argc, char **argv, const char *name)
     pc::usekeyscript({});
     if (!o.keys.empty())
         loadkeys(o.keys);
+    if (!o.robotkeys.empty())
+        pc::recordkeys(o.robotkeys);
 
     pc::setface(nullptr);
     if (!o.headless) {
@@ -284,6 +336,79 @@ void bootpc(int argc, char **argv, const char *name)
             std::exit(2);
         }
     }
+}
+
+namespace {
+
+// The text screen's rows that hold anything, as text, each ending a line.
+std::string screentext()
+{
+    std::string all;
+    const pc::textcell *cells = pc::textcells();
+    for (int r = 0; r < pc::TEXTROWS; ++r) {
+        std::string row;
+        for (int c = 0; c < pc::TEXTCOLS; ++c) {
+            const char32_t ch = pc::cp437(cells[r * pc::TEXTCOLS + c].ch);
+            row += ch >= 0x20 && ch < 0x7F ? char(ch) : ' ';
+        }
+        row.erase(row.find_last_not_of(' ') + 1);
+        if (!row.empty())
+            all += row + "\n";
+    }
+    return all;
+}
+
+// An ending in a window whose screen says something stays until it is read.
+// A script that has run out of keys (status 3) leaves at once: a scripted
+// run never hangs.
+void holdfinalscreen(int code)
+{
+    pc::face *f = pc::currentface();
+    if (!f || f->leaving() || code == 3)
+        return;
+    const std::string text = screentext();
+    if (text.empty() && !pc::graphicsmode())
+        return;
+    if (!pc::toldstderr)
+        std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+    f->hold();
+}
+
+} // namespace
+
+void pcactivity(const char *text)
+{
+    pc::service();
+    pc::busywith = text ? text : "";
+}
+
+void pcfatal(int code, const char *format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fprintf(stderr, "%s\n", text);
+    pc::toldstderr = true;
+    // On the text screen too, on a line of its own, for a player at the window.
+    pc::setgraphicsmode(false);
+    if (pc::cursorcol() != 0)
+        cputs("\r\n");
+    cprintf("%s\r\n", text);
+    pcexit(code);
+}
+
+const robotorders *robotordered()
+{
+    static robotorders orders;
+    const pc::options &o = pc::settings();
+    if (!o.robot)
+        return nullptr;
+    orders = {o.robot, {o.robotship[0], o.robotship[1], o.robotship[2], o.robotship[3]}, o.dial.c_str(),
+              o.seeded ? o.seed : unsigned(std::time(nullptr))};
+    return &orders;
 }
 
 void setstatedumper(void (*dump)(const char *path)) { pc::dumper = dump; }
@@ -302,6 +427,7 @@ void pcexit(int code)
             pc::dumper(o.dumpstate.c_str());
         pc::speakerfinish();
         pc::serialfinish();
+        holdfinalscreen(code);
         for (auto fn = pc::exitfns.rbegin(); fn != pc::exitfns.rend(); ++fn)
             (*fn)();
         pc::endtextcopy();

@@ -11,6 +11,7 @@
 namespace {
 
 uint64_t state = 0;
+bool reseeding = false;   // randomize has seeded once since switch-on
 
 constexpr uint64_t MULTIPLIER = 6364136223846793005ULL;
 constexpr uint64_t INCREMENT = 1442695040888963407ULL;
@@ -34,11 +35,20 @@ void seed(uint64_t s)
 
 } // namespace
 
+// With --seed N the first seeding takes N; every later one (a death) takes
+// N with the ticks since switch-on, so that a run repeats as a whole while
+// each death rebuilds the ship somewhere else, as the time of day would.
 void randomize()
 {
     pc::service();
     const pc::options &o = pc::settings();
-    seed(o.seeded ? o.seed : uint64_t(timeofday()));
+    if (!o.seeded)
+        seed(uint64_t(timeofday()));
+    else if (!reseeding)
+        seed(o.seed);
+    else
+        seed(uint64_t(o.seed) << 32 ^ uint32_t(pc::tickssincestart()) ^ 0x9E3779B9u);
+    reseeding = true;
 }
 
 int rnd()
@@ -49,6 +59,10 @@ int rnd()
 
 namespace pc {
 
-void resetrandom() { seed(1); }
+void resetrandom()
+{
+    seed(1);
+    reseeding = false;
+}
 
 } // namespace pc

@@ -81,6 +81,24 @@ TEST_F(Death, TheOtherMachineCountsAWinFromTheBrokenHull)
     EXPECT_EQ(thisplayer->ship.wins, wins + 1);
 }
 
+// Our own torpedo beside us when we are destroyed goes off in the death
+// sequence: it must not destroy the wreck again, or the other machine would
+// count two wins for one loss.
+TEST_F(Death, OurOwnTorpedoGoingOffAtOurDeathCountsNoSecondWin)
+{
+    me().lastbearing = 0;
+    ASSERT_EQ(launchtorp(thisplayer), 1);   // 350 du ahead, well inside its blast
+    me().sstat = 0, me().hstat = 10;
+    damagesequence(100, TORPEDOBLAST, 1);
+    int broken = 0;
+    for (int i = 0; i < out_sequence; ++i)
+        if (out_packs[i].data[0] == STATUS && word(out_packs[i], 4) < 0)
+            ++broken;
+    EXPECT_EQ(broken, 1);
+    EXPECT_EQ(me().losses, 1);
+    EXPECT_EQ(me().hstat, 4096);
+}
+
 TEST_F(Death, AFatalTorpedoSoundsItsBlastItsHitAndTheKnell)
 {
     peer().maxtorps = 5, peer().x = -349, peer().y = 0, peer().lastbearing = 0;
@@ -102,17 +120,28 @@ TEST_F(Death, AFatalTorpedoSoundsItsBlastItsHitAndTheKnell)
     EXPECT_EQ(me().losses, 1);
 }
 
-TEST_F(Death, EveryDeathReseedsTheRandomNumbers)
+// With --seed N the run repeats as a whole, yet each death reseeds with the
+// tick count as well, so that a ship rebuilt next to a star does not come
+// back to the same spot again and again.
+TEST_F(Death, WithASeedTwoDeathsRebuildTheShipInDifferentPlacesAndTheRunRepeats)
 {
     pc::settings().seeded = true;
     pc::settings().seed = 7;
-    die();
-    const int16_t x = me().x, y = me().y;
-    rnd();
-    die();
-    EXPECT_EQ(me().x, x);
-    EXPECT_EQ(me().y, y);
+    std::vector<std::pair<int16_t, int16_t>> places[2];
+    for (auto &run : places) {
+        pc::resetclock();   // switched on again: the ticks count from 0
+        pc::resetrandom();
+        randomize();        // at start-up
+        for (const int32_t at : {20, 400}) {
+            while (pc::tickssincestart() < at)
+                pc::waitnexttick();
+            die();
+            run.emplace_back(me().x, me().y);
+        }
+    }
     pc::settings().seeded = false;
+    EXPECT_NE(places[0][0], places[0][1]);
+    EXPECT_EQ(places[0], places[1]);
 }
 
 // Looks at the text screen when the knell begins.
