@@ -5,7 +5,7 @@ CHECK ?= build-check
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all build programs play play-user play-robot robot-match robot-long test deps test-deps bench hostile clean
+.PHONY: all build programs play play-user play-robot robot-match robot-long test deps test-deps bench hostile fuzz clean
 
 all: build
 
@@ -80,6 +80,14 @@ bench: build
 	$(BUILD)/bench_frame
 	$(BUILD)/bench_link
 	$(BUILD)/bench_robot
+
+# Every fuzz target at once for an hour (FUZZSECS), one core each, in
+# FUZZOUT; make test runs each for a few seconds only.
+FUZZSECS ?= 3600
+FUZZOUT ?= /tmp/vextara-fuzz
+fuzz: test-deps $(CHECK)/CMakeCache.txt
+	cmake --build $(CHECK) -j$(JOBS)
+	sh tests/fuzz/long.sh $(CHECK) $(FUZZSECS) $(FUZZOUT)
 
 clean:
 	rm -rf $(BUILD) $(CHECK)

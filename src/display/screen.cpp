@@ -91,11 +91,15 @@ void loadicon(imagefile &f, ICON &icon)
                       xsize + 1u, ysize + 1u, size, f.rest.size());
         badrecord(f, what);
     }
-    // A reload replaces the icons of the previous load.
-    std::free(icon.buf);
-    icon.buf = static_cast<uint8_t *>(std::malloc(size));
-    if (!icon.buf)
-        badrecord(f, "no memory for the image");
+    // A reload replaces the icons of the previous load, in the same memory
+    // when the image is the same size.
+    if (!icon.buf || icon.size != size) {
+        std::free(icon.buf);
+        icon.size = 0;
+        icon.buf = static_cast<uint8_t *>(std::malloc(size));
+        if (!icon.buf)
+            badrecord(f, "no memory for the image");
+    }
     readbytes(f, icon.buf, size);
     uint16_t blockx, blocky;
     if (!imageblocksize(icon.buf, size, blockx, blocky) || blockx != xsize || blocky != ysize) {

@@ -94,6 +94,16 @@ void drawoverlay()
 
 } // namespace
 
+void moveworld()
+{
+    walkring();
+    updateshieldsnhull(thisplayer, 3);
+    updatefuel(thisplayer);
+    updatetemp(thisplayer);
+    updateship(thisplayer);
+    updateplanettorps();
+}
+
 void frame()
 {
     startframe = biostime();
@@ -101,12 +111,7 @@ void frame()
         cleardevice();
         displaysystems();
     }
-    walkring();
-    updateshieldsnhull(thisplayer, 3);
-    updatefuel(thisplayer);
-    updatetemp(thisplayer);
-    updateship(thisplayer);
-    updateplanettorps();
+    moveworld();
     scheduledtasks();
     pace();
     if (gettinghelp)

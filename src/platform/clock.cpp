@@ -126,6 +126,15 @@ void passtime(unsigned ms)
     service();
 }
 
+void holdup(int32_t ticks)
+{
+    const int64_t units = int64_t(ticks) * PERTICK;
+    if (fast())
+        clk.virtualnow += units;
+    else
+        sleepunits(units);
+}
+
 void waitnexttick()
 {
     const int64_t b = nextboundary(now());

@@ -245,6 +245,8 @@ void usekeyscript(std::vector<scriptkey> keys)
 
 void feedscriptkeys()
 {
+    if (typed == script.size())
+        return;   // every platform call comes here
     const int32_t now = tickssincestart();
     while (typed < script.size() && script[typed].tick <= now && storekey(script[typed].code))
         ++typed;

@@ -66,10 +66,11 @@ void service()
         ~guard() { inservice = false; }
     } busy;
     previous = waitcall::none;
-    for (const int32_t now = tickssincestart(); tickserviced < now;) {
-        ++tickserviced;
+    const int32_t now = tickssincestart();
+    if (!tickhooked())
+        tickserviced = now;   // the BIOS's own handler does nothing
+    for (; tickserviced < now; ++tickserviced)
         runtickvector();
-    }
     for (const auto &fn : servicefns)
         fn();
     if (theface) {

@@ -69,6 +69,10 @@ enum class waitcall { none, tickread, emptypoll };
 waitcall previouscall();
 void setpreviouscall(waitcall c);
 void waitnexttick();               // until the tick count next changes
+// A stretch of that many ticks in which the program makes no platform call
+// (held up by the system, or busy): the fast clock jumps over it, the real
+// clocks sleep it, and the next platform call catches up the ticks.
+void holdup(int32_t ticks);
 void waitforkey();                 // one step of a wait for a keystroke; may end the run (status 3)
 
 // The timer tick's interrupt 1Ch: run its vector once; whether a program
@@ -86,6 +90,10 @@ void resetkeyboard();
 void resettextscreen();
 void resetgameport();
 void resetrandom();
+// The speaker silent with nothing played: the log of tones grows for as long
+// as the machine runs, so a harness that plays the game again and again in
+// one process starts each run with it empty.
+void resetspeaker();
 
 // The text screen: 80 x 25 cells of character (code page 437) and attribute
 // (background << 4 | foreground).

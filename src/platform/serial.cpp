@@ -14,10 +14,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <memory>
 #include <poll.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,18 +29,80 @@ constexpr unsigned MAXBUFFER = 65535;     // a buffer must fit a 16-bit count
 constexpr std::size_t MAXNUMBER = 63;     // a host name and port
 constexpr int CLEARRX = 1, CLEARTX = 2;   // asiclear: which buffers
 
-constexpr std::size_t STAGING = 4096;
+// A port's buffer as the kit kept it: a fixed ring of the size asked for at
+// opening, read from its head and filled at its tail.
+class ring {
+public:
+    void make(std::size_t capacity)
+    {
+        bytes_.assign(capacity, 0);
+        head_ = count_ = 0;
+    }
+    std::size_t size() const { return count_; }
+    std::size_t room() const { return bytes_.size() - count_; }
+    bool empty() const { return count_ == 0; }
+    bool full() const { return count_ == bytes_.size(); }
+    void clear() { head_ = count_ = 0; }
+
+    // The bytes from the head up to the end of the storage or of the data.
+    const char *front(std::size_t &n) const
+    {
+        n = std::min(count_, bytes_.size() - head_);
+        return bytes_.data() + head_;
+    }
+    // An emptied ring starts again at the front of its storage, so what is
+    // put in next lies in one piece and goes to the line in one write.
+    void drop(std::size_t n)
+    {
+        count_ -= n;
+        head_ = count_ == 0 ? 0 : wrap(head_ + n);
+    }
+    // The free bytes from the tail up to the end of the storage or the head.
+    char *back(std::size_t &n)
+    {
+        const std::size_t tail = wrap(head_ + count_);
+        n = std::min(room(), bytes_.size() - tail);
+        return bytes_.data() + tail;
+    }
+    void commit(std::size_t n) { count_ += n; }
+
+    void put(const char *from, std::size_t n)   // n <= room()
+    {
+        while (n > 0) {
+            std::size_t space;
+            char *to = back(space);
+            space = std::min(space, n);
+            std::copy_n(from, space, to);
+            commit(space);
+            from += space;
+            n -= space;
+        }
+    }
+    void take(char *to, std::size_t n)   // n <= size()
+    {
+        while (n > 0) {
+            std::size_t have;
+            const char *from = front(have);
+            have = std::min(have, n);
+            std::copy_n(from, have, to);
+            drop(have);
+            to += have;
+            n -= have;
+        }
+    }
+
+private:
+    // An index at most one lap past the end, back into the storage (every
+    // platform call pumps the ports: no division here).
+    std::size_t wrap(std::size_t i) const { return i >= bytes_.size() ? i - bytes_.size() : i; }
+
+    std::vector<char> bytes_;
+    std::size_t head_ = 0, count_ = 0;
+};
 
 struct port {
     std::unique_ptr<pc::serialline> line;   // none while the port is closed
-    std::deque<char> rx, tx;
-    std::size_t rxsize = 0, txsize = 0;
-    // Bytes taken off the line in one read and not yet in the receive
-    // buffer: the buffer fills from here a byte at a time if need be, and
-    // the line is read again only once all of them are in.  Nothing is
-    // read while neither has room, so the peer is held back by the line.
-    std::array<char, STAGING> staged;
-    std::size_t stagedat = 0, stagedend = 0;
+    ring rx, tx;
     bool pulse = false;                     // hmdialmode: dial with pulses
     // What getrxcnt last reported and when, to tell a program that asks
     // again and again with nothing else in between; unchanged: how many
@@ -65,30 +127,21 @@ port *openport(int p)
 void pump(port &pt)
 {
     pt.line->service();
-    char chunk[4096];
     while (!pt.tx.empty()) {
-        const std::size_t n = std::min(pt.tx.size(), sizeof chunk);
-        std::copy_n(pt.tx.begin(), n, chunk);
-        const std::size_t sent = pt.line->send(chunk, n);
-        pt.tx.erase(pt.tx.begin(), pt.tx.begin() + static_cast<std::ptrdiff_t>(sent));
+        std::size_t n;
+        const char *bytes = pt.tx.front(n);
+        const std::size_t sent = pt.line->send(bytes, n);
+        pt.tx.drop(sent);
         if (sent < n)
             break;
     }
-    bool dry = false;   // the line gave less than was asked
-    while (pt.rx.size() < pt.rxsize) {
-        if (pt.stagedat == pt.stagedend) {
-            if (dry)
-                break;
-            pt.stagedat = 0;
-            pt.stagedend = pt.line->recv(pt.staged.data(), pt.staged.size());
-            dry = pt.stagedend < pt.staged.size();
-            if (pt.stagedend == 0)
-                break;
-        }
-        const std::size_t n = std::min(pt.rxsize - pt.rx.size(), pt.stagedend - pt.stagedat);
-        pt.rx.insert(pt.rx.end(), pt.staged.begin() + static_cast<std::ptrdiff_t>(pt.stagedat),
-                     pt.staged.begin() + static_cast<std::ptrdiff_t>(pt.stagedat + n));
-        pt.stagedat += n;
+    while (!pt.rx.full()) {
+        std::size_t room;
+        char *to = pt.rx.back(room);
+        const std::size_t got = pt.line->recv(to, room);
+        pt.rx.commit(got);
+        if (got < room)
+            break;
     }
 }
 
@@ -120,9 +173,9 @@ int command(int p, const std::string &text)
     pc::service();
     port *pt = openport(p);
     const std::string line = "AT" + text + "\r";
-    if (!pt || pt->txsize - pt->tx.size() < line.size())
+    if (!pt || pt->tx.room() < line.size())
         return -1;
-    pt->tx.insert(pt->tx.end(), line.begin(), line.end());
+    pt->tx.put(line.data(), line.size());
     pump(*pt);
     return 0;
 }
@@ -190,8 +243,8 @@ int asiopen(int p, int mode, unsigned rxsize, unsigned txsize, long baud,
     port &pt = ports[p];
     pt = port{};
     pt.line = std::move(line);
-    pt.rxsize = rxsize;
-    pt.txsize = txsize;
+    pt.rx.make(rxsize);
+    pt.tx.make(txsize);
     return 0;
 }
 
@@ -240,8 +293,8 @@ int asiputb(int p, const char *buf, int count)
     port *pt = openport(p);
     if (!pt || !buf || count <= 0)
         return 0;
-    const std::size_t n = std::min(static_cast<std::size_t>(count), pt->txsize - pt->tx.size());
-    pt->tx.insert(pt->tx.end(), buf, buf + n);
+    const std::size_t n = std::min(static_cast<std::size_t>(count), pt->tx.room());
+    pt->tx.put(buf, n);
     pump(*pt);
     return static_cast<int>(n);
 }
@@ -253,8 +306,7 @@ int asigetb(int p, char *buf, int count)
     if (!pt || !buf || count <= 0)
         return 0;
     const std::size_t n = std::min(static_cast<std::size_t>(count), pt->rx.size());
-    std::copy_n(pt->rx.begin(), n, buf);
-    pt->rx.erase(pt->rx.begin(), pt->rx.begin() + static_cast<std::ptrdiff_t>(n));
+    pt->rx.take(buf, n);
     return static_cast<int>(n);
 }
 
@@ -266,7 +318,7 @@ unsigned getrxcnt(int p)
         return 0;
     // Asking twice in a row is how the packet layer reads (once to decide,
     // once to find the packet start): only a third time is a spin.
-    if (pumps == pt->lastpump + 1 && pt->rx.size() == pt->lastcount && pt->rx.size() < pt->rxsize)
+    if (pumps == pt->lastpump + 1 && pt->rx.size() == pt->lastcount && !pt->rx.full())
         ++pt->unchanged;
     else
         pt->unchanged = 0;

@@ -79,6 +79,15 @@ void nosound() { change(0); }
 
 namespace pc {
 
+void resetspeaker()
+{
+    played.clear();
+    sounding = 0;
+    lastbegan = 0;
+    if (face *f = currentface())
+        f->playtone(0);
+}
+
 const std::vector<tone> &tonesplayed()
 {
     closelast();

@@ -9,6 +9,8 @@ endif()
 foreach(lib vx_platform vx_game vx_hostrole vx_userrole)
   target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
 endforeach()
+target_compile_options(vx_platform PRIVATE
+  -fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/tests/fuzz/machinery.ignore)
 # Everything that links the instrumented code needs the coverage callbacks.
 target_link_options(vx_platform INTERFACE -fsanitize=fuzzer-no-link)
 
@@ -17,7 +19,8 @@ set(VX_FUZZ_SECONDS 5 CACHE STRING "How long each fuzz target runs as a test")
 function(vx_fuzz name role)
   add_executable(fuzz_${name} ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.cpp)
   target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer
+    -fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/tests/fuzz/machinery.ignore)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   if(role)
     target_link_libraries(fuzz_${name} PRIVATE vx_${role}role vx_game)
@@ -34,6 +37,7 @@ endfunction()
 
 vx_fuzz(link_host host)
 vx_fuzz(link_user user)
+vx_fuzz(stall host)
 vx_fuzz(universe host)
 vx_fuzz(images host)
 vx_fuzz(keydefs host)

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <fcntl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -54,12 +56,16 @@ inline void switchon()
         std::abort();
 }
 
-// A fresh folder to read and write the data files in, removed at exit.
+// A fresh folder to read and write the data files in, removed at exit.  It
+// lies in memory where the machine has a RAM disk: a disk's file system may
+// flush a file rewritten from empty to the disk when it is closed, which
+// costs a run far more than reading it does.
 inline void ownfolder()
 {
     static std::string dir;
-    char templ[] = "/tmp/vextara-fuzz-XXXXXX";
-    if (!mkdtemp(templ) || chdir(templ) != 0)
+    std::string templ = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    templ += "/vextara-fuzz-XXXXXX";
+    if (!mkdtemp(templ.data()) || chdir(templ.c_str()) != 0)
         std::abort();
     dir = templ;
     std::atexit([] {
@@ -68,33 +74,49 @@ inline void ownfolder()
     });
 }
 
+// The data file as the input has it (each target feeds one).  The file is
+// opened once and written over in place, then cut to the input's length.
 inline void writefile(const char *name, const uint8_t *data, size_t size)
 {
-    std::FILE *f = std::fopen(name, "wb");
-    if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
+    static const pc::descriptor file(open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    if (!file || pwrite(file.get(), data, size, 0) != ssize_t(size) || ftruncate(file.get(), off_t(size)) != 0)
         std::abort();
 }
 
-// A serial line that delivers the bytes given and swallows what the program
-// transmits.  Its descriptor is always readable: a program that asks the
-// port again and again is never made to wait for bytes that cannot come.
+// A serial line that delivers the bytes given, and any added later, and
+// swallows what the program transmits.  Its descriptor is always readable:
+// a program that asks the port again and again is never made to wait for
+// bytes that cannot come.  The machine asks the line at every platform call,
+// so a dry line answers at once, and one descriptor serves every run.
 class feedline final : public pc::serialline {
 public:
-    explicit feedline(std::string_view bytes) : bytes_(bytes), ready_(eventfd(1, EFD_CLOEXEC)) {}
+    explicit feedline(std::string_view bytes) : bytes_(bytes) {}
     std::size_t send(const char *, std::size_t n) override { return n; }
     std::size_t recv(char *to, std::size_t room) override
     {
-        const std::size_t n = std::min(room, bytes_.size());
-        std::copy_n(bytes_.data(), n, to);
-        bytes_.remove_prefix(n);
+        if (at_ == bytes_.size())
+            return 0;
+        const std::size_t n = std::min(room, bytes_.size() - at_);
+        std::memcpy(to, bytes_.data() + at_, n);
+        at_ += n;
         return n;
     }
-    int waitfd() const override { return ready_.get(); }
-    bool exhausted() const { return bytes_.empty(); }
+    int waitfd() const override
+    {
+        static const pc::descriptor ready(eventfd(1, EFD_CLOEXEC));
+        return ready.get();
+    }
+    bool exhausted() const { return at_ == bytes_.size(); }
+    void add(std::string_view more)
+    {
+        bytes_.erase(0, at_);
+        at_ = 0;
+        bytes_ += more;
+    }
 
 private:
-    std::string_view bytes_;
-    pc::descriptor ready_;
+    std::string bytes_;
+    std::size_t at_ = 0;
 };
 
 } // namespace fuzz

@@ -63,9 +63,13 @@ inline void makeship(int slot, int race, uint8_t id)
 }
 
 // Our ship alone on the ring, in the shipped galaxy, with fresh packet
-// counters and an empty mail ring.
+// counters and an empty mail ring, on a clock that starts again at midnight
+// (the waits of a run move it on) and a speaker that has played nothing.
 inline void resetgame(uint8_t ourid)
 {
+    pc::resetclock();
+    pc::setbiostime(0);
+    pc::resetspeaker();
     // The icons are the ones loaded last (the user side loads them again).
     ::resetgame(shippedgalaxy);
     makeship(0, (ourid >> 4) + 1, ourid);

@@ -287,6 +287,24 @@ TEST(tickhook, catchesUpEveryTickThatPassedBetweenCalls)
     setvect(0x1C, chained);
 }
 
+// A long stretch without a platform call, on the fast clock: the time is
+// there at once, and the hook gets every tick of it at the next call.
+TEST_F(fastmachine, aHoldUpPassesAtOnceAndTheHookCatchesUp)
+{
+    inner = 0;
+    chained = getvect(0x1C);
+    setvect(0x1C, innerhook);
+    const int32_t start = pc::tickssincestart();
+    const double ms = pc::machinems();
+    pc::holdup(32767);
+    EXPECT_EQ(inner, 0) << "nothing runs while the program is held up";
+    EXPECT_EQ(pc::tickssincestart() - start, 32767);
+    EXPECT_NEAR(pc::machinems() - ms, 32767 * 65536 * 1000.0 / 1193180, 1e-6);
+    rnd();
+    EXPECT_EQ(inner, 32767);
+    setvect(0x1C, chained);
+}
+
 int stored = 0;
 void keyhook() { stored += bioskeystore(0x4D00); }
 

@@ -1,11 +1,13 @@
 // The serial kit's own rules, whatever is behind a port: which openings it
-// refuses, and what a closed port does.
+// refuses, what a closed port does, and the buffers' order and limits.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/pc.h"
 #include "platform/serial.h"
+#include "platform/serialline.h"
 
 namespace {
 
@@ -107,6 +109,60 @@ TEST_F(kit, ANumberToDialIsAtMost63Characters)
     EXPECT_NE(hmdial(0, ""), 0);
     EXPECT_NE(hmdial(0, nullptr), 0);
     EXPECT_NE(hmdial(0, "host\rATZ"), 0);
+}
+
+// A line that has the bytes given to deliver and takes at most `room` of
+// what the program sends.
+struct tapline final : pc::serialline {
+    std::string in, out;
+    std::size_t room = 0;
+    std::size_t send(const char *bytes, std::size_t n) override
+    {
+        n = std::min(n, room);
+        out.append(bytes, n);
+        room -= n;
+        return n;
+    }
+    std::size_t recv(char *bytes, std::size_t n) override
+    {
+        n = std::min(n, in.size());
+        in.copy(bytes, n);
+        in.erase(0, n);
+        return n;
+    }
+    int waitfd() const override { return -1; }
+};
+
+// Buffers of ten bytes, filled and emptied round their ends: every byte
+// comes out once and in order, and a full buffer takes no more.
+TEST_F(kit, BuffersKeepTheOrderRoundTheirEnds)
+{
+    tapline *line = nullptr;
+    pc::setlinemaker([&](int) {
+        auto l = std::make_unique<tapline>();
+        line = l.get();
+        return std::unique_ptr<pc::serialline>(std::move(l));
+    });
+    ASSERT_EQ(asiopen(0, 3, 10, 10, 9600, 0, 1, 8, 1, 1), 0);
+    pc::setlinemaker(nullptr);
+    line->in = "abcdefghijklmnopqrstuvwxy";
+    EXPECT_EQ(getrxcnt(0), 10u);
+    char got[16] = {};
+    EXPECT_EQ(asigetb(0, got, 7), 7);
+    EXPECT_EQ(std::string(got, 7), "abcdefg");
+    EXPECT_EQ(getrxcnt(0), 10u);
+    EXPECT_EQ(asigetb(0, got, 16), 10);
+    EXPECT_EQ(std::string(got, 10), "hijklmnopq");
+
+    line->room = 4;
+    EXPECT_EQ(asiputb(0, "0123456789", 10), 10);
+    EXPECT_EQ(asiputb(0, "ABCDEF", 6), 4) << "six bytes wait, four fit";
+    EXPECT_EQ(line->out, "0123");
+    line->room = 100;
+    getrxcnt(0);
+    EXPECT_EQ(line->out, "0123456789ABCD");
+    EXPECT_EQ(asigetb(0, got, 16), 8);
+    EXPECT_EQ(std::string(got, 8), "rstuvwxy");
 }
 
 } // namespace

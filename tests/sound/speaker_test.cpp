@@ -54,6 +54,23 @@ TEST_F(Speaker, KeepsEachChangeOfToneWithItsTimes)
     EXPECT_EQ(e.heard, (std::vector<unsigned>{440, 880, 0}));
 }
 
+// A reset silences the speaker and empties the log: the next tone is the
+// first, and sounding the tone that played before the reset is a change.
+TEST_F(Speaker, AResetForgetsWhatWasPlayed)
+{
+    ear e;
+    pc::setface(&e);
+    sound(700);
+    pc::resetspeaker();
+    EXPECT_TRUE(pc::tonesplayed().empty());
+    sound(700);
+    pc::setface(nullptr);
+    ASSERT_EQ(pc::tonesplayed().size(), 1u);
+    EXPECT_EQ(pc::tonesplayed()[0].hz, 700u);
+    EXPECT_EQ(e.heard, (std::vector<unsigned>{700, 0, 700}));
+    nosound();
+}
+
 TEST_F(Speaker, TheOpenToneLastsUntilNow)
 {
     sound(1000);

@@ -1,0 +1,30 @@
+#!/bin/sh
+# Every fuzz target at once, one process (one core) each, for a long run:
+# each works on a copy of its corpus in OUT/NAME/, keeps what it finds there
+# and its log in OUT/NAME.log; at the end one line per target gives the
+# fuzzer's own figures and whether anything was found.
+# usage: long.sh BUILD SECONDS OUT
+set -e
+build=$1 seconds=$2 out=$3
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out"
+for target in "$build"/fuzz_*; do
+    name=${target##*/fuzz_}
+    mkdir -p "$out/$name/found"
+    cp -r "$here/corpus/$name/." "$out/$name/found/"
+    "$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$out/$name/" "$out/$name/found" > "$out/$name.log" 2>&1 &
+done
+status=0
+wait || status=1
+for log in "$out"/*.log; do
+    name=$(basename "$log" .log)
+    done=$(grep -a 'DONE' "$log" | tail -1)
+    if grep -aqE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error|SUMMARY' "$log"; then
+        echo "$name: FOUND A FAULT (see $log) $done"
+        status=1
+    else
+        echo "$name: $done"
+    fi
+done
+exit $status
