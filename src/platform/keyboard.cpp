@@ -9,6 +9,7 @@
 
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/recorder.h"
 #include "platform/textscreen.h"
 
 namespace {
@@ -42,6 +43,15 @@ bool emptypoll()
     return true;
 }
 
+bool put(uint16_t key)
+{
+    if (ring.full())
+        return false;
+    ring.slots[ring.tail] = key;
+    ring.tail = (ring.tail + 1) % ring.slots.size();
+    return true;
+}
+
 uint16_t take()
 {
     const uint16_t key = ring.slots[ring.head];
@@ -61,20 +71,39 @@ void resetkeyboard()
     hookwaits = 0;
 }
 
+// In a replay the keyboard's keys steer the replay; the program's keys come
+// from the recording.
 bool storekey(uint16_t key)
 {
-    if (ring.full())
+    if (replaying()) {
+        tapkey(key);
         return false;
-    ring.slots[ring.tail] = key;
-    ring.tail = (ring.tail + 1) % ring.slots.size();
+    }
+    if (!put(key))
+        return false;
+    tapkey(key);
     return true;
 }
+
+void putkey(uint16_t key) { put(key); }
 
 // Keys come from the script at their ticks, from the window, or from a tick
 // handler (the joystick) given a second to type one.  With none of them a
 // headless run would wait for ever, so it ends.
 void waitforkey()
 {
+    if (replaying()) {
+        // A key that came in by now is in the buffer; without one the
+        // recorded run either ended here or this was one empty wait.
+        replaywait();
+        if (ring.empty() && replayexitshere() == 3) {
+            endtextcopy();
+            std::fputs("key script exhausted\n", stderr);
+            pcexit(3);
+        }
+        return;
+    }
+    const waitscope waiting;
     const int32_t next = nextscriptkey();
     if (next >= 0) {
         // The fast clock jumps to the key's tick; the real ones let one pass.
@@ -111,8 +140,11 @@ void waitforkey()
 uint16_t bioskeyread()
 {
     pc::service();
-    while (ring.empty())
+    while (ring.empty()) {
         pc::waitforkey();
+        if (ring.empty() && pc::replaying())
+            pc::replaydiverged("waited for a key");
+    }
     return take();
 }
 
@@ -121,7 +153,7 @@ bool bioskeyready() { return !emptypoll(); }
 bool bioskeystore(uint16_t key)
 {
     pc::service();
-    return pc::storekey(key);
+    return put(key);
 }
 
 bool kbhit() { return consolebyte >= 0 || !emptypoll(); }

@@ -2,6 +2,7 @@
 // its devices at every platform call, and the one way out of the program.
 #include "platform/machine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -15,6 +16,7 @@
 
 #include "platform/keyscript.h"
 #include "platform/pc.h"
+#include "platform/recorder.h"
 
 #ifndef VX_VERSION
 #define VX_VERSION "1.0.0"
@@ -47,6 +49,19 @@ options &settings()
 void setface(face *f) { theface = f; }
 face *currentface() { return theface; }
 
+// The 1Ch interrupt once for every tick that has passed since the last time.
+void runticks()
+{
+    const int32_t now = tickssincestart();
+    tapticks(now - tickserviced);
+    while (tickserviced < now) {
+        ++tickserviced;
+        runtickvector();
+    }
+}
+
+int32_t ticksserviced() { return tickserviced; }
+
 void onservice(std::function<void()> fn) { servicefns.push_back(std::move(fn)); }
 void onexit(std::function<void()> fn) { exitfns.push_back(std::move(fn)); }
 
@@ -64,10 +79,8 @@ void service()
         ~guard() { inservice = false; }
     } busy;
     previous = waitcall::none;
-    for (const int32_t now = tickssincestart(); tickserviced < now;) {
-        ++tickserviced;
-        runtickvector();
-    }
+    tapservice();
+    runticks();
     for (const auto &fn : servicefns)
         fn();
     if (theface) {
@@ -107,6 +120,8 @@ void help()
         "  --dump-state FILE       write the game state as JSON at exit\n"
         "  --speaker-wav FILE      write what the speaker played as a WAV file at exit\n"
         "  --listen [ADDR:]PORT    where the modem answers calls (default 2323)\n"
+        "  --record FILE           write everything that comes into the machine to FILE\n"
+        "  --replay FILE           run again from a recording, at the speed of --clock\n"
         "  --com1 DEV ... --com4 DEV  a real serial device behind that port\n"
         "  --fullscreen            start the window in full screen\n"
         "  --scale N               the window at N times the screen's size\n"
@@ -217,6 +232,10 @@ void parse(int argc, char **argv, pc::options &o)
             o.dumpstate = file();
         } else if (arg == "--speaker-wav") {
             o.speakerwav = file();
+        } else if (arg == "--record") {
+            o.record = file();
+        } else if (arg == "--replay") {
+            o.replay = file();
         } else if (arg == "--listen") {
             listenoption(take(), o);
         } else if (arg.size() == 6 && arg.starts_with("--com") && arg[5] >= '1' && arg[5] <= '4') {
@@ -230,6 +249,13 @@ void parse(int argc, char **argv, pc::options &o)
         } else {
             usage("unknown option '" + arg + "'");
         }
+    }
+    // A replay's inputs all come from its recording.
+    if (!o.replay.empty()) {
+        const bool ports = std::any_of(std::begin(o.com), std::end(o.com), [](const std::string &c) { return !c.empty(); });
+        if (!o.record.empty() || !o.keys.empty() || o.seeded || ports || o.listen != pc::options{}.listen)
+            usage("--replay takes its keys, seed and line from the recording: it goes with no --record, --keys, "
+                  "--seed, --listen or --comN");
     }
 }
 
@@ -268,6 +294,8 @@ void bootpc(int argc, char **argv, const char *name)
     o = pc::options{};
     o.program = name;
     parse(argc, argv, o);
+    if (!o.replay.empty())
+        pc::startreplay(o.replay, name);
 
     pc::resetclock();
     pc::resetkeyboard();
@@ -279,6 +307,8 @@ void bootpc(int argc, char **argv, const char *name)
     pc::usekeyscript({});
     if (!o.keys.empty())
         loadkeys(o.keys);
+    if (!o.record.empty())
+        pc::startrecording(o.record, name, std::vector<std::string>(argv + 1, argv + argc), pc::starttickofday());
 
     pc::setface(nullptr);
     if (!o.headless) {
@@ -300,6 +330,7 @@ void pcexit(int code)
 {
     if (pc::exitcatcher)
         pc::exitcatcher(code);
+    pc::tapexit(code, pc::inservice);
     static bool leaving = false;
     if (!leaving) {
         leaving = true;

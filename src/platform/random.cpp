@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/pc.h"
+#include "platform/recorder.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void randomize()
 {
     pc::service();
     const pc::options &o = pc::settings();
-    seed(o.seeded ? o.seed : uint64_t(timeofday()));
+    seed(pc::tapseed(pc::replaying() ? 0 : o.seeded ? o.seed : uint32_t(timeofday())));
 }
 
 int rnd()

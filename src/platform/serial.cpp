@@ -8,6 +8,7 @@
 #include "platform/machine.h"
 #include "platform/modem.h"
 #include "platform/pc.h"
+#include "platform/recorder.h"
 #include "platform/serialdevice.h"
 
 #include <algorithm>
@@ -47,6 +48,15 @@ std::array<port, PORTS> ports;
 unsigned long pumps = 0;   // times the ports have been serviced
 std::function<std::unique_ptr<pc::serialline>(int)> linemaker;
 
+// A replay's line: what the program sends goes nowhere, what arrives comes
+// from the recording.
+class replayline final : public pc::serialline {
+public:
+    std::size_t send(const char *, std::size_t n) override { return n; }
+    std::size_t recv(char *, std::size_t) override { return 0; }
+    int waitfd() const override { return -1; }
+};
+
 port *openport(int p)
 {
     if (p < 0 || p >= PORTS || !ports[p].line)
@@ -70,6 +80,7 @@ void pump(port &pt)
         const std::size_t room = std::min(pt.rxsize - pt.rx.size(), sizeof chunk);
         const std::size_t got = pt.line->recv(chunk, room);
         pt.rx.insert(pt.rx.end(), chunk, chunk + got);
+        pc::taparrived(int(&pt - ports.data()), chunk, got);
         if (got < room)
             break;
     }
@@ -87,6 +98,8 @@ void pumpall()
 // instead of burning the processor; it wakes as soon as bytes arrive.
 void waitforline(const port &pt)
 {
+    if (pc::replaying())
+        return;
     pollfd p{pt.line->waitfd(), POLLIN, 0};
     ::poll(&p, p.fd >= 0 ? 1 : 0, 1);
 }
@@ -103,11 +116,29 @@ int command(int p, const std::string &text)
     pc::service();
     port *pt = openport(p);
     const std::string line = "AT" + text + "\r";
-    if (!pt || pt->txsize - pt->tx.size() < line.size())
+    if (!pt)
+        return -1;
+    const bool fits = pt->txsize - pt->tx.size() >= line.size();
+    if (pc::tapsent(p, line.data(), line.size(), fits ? line.size() : 0) == 0)
         return -1;
     pt->tx.insert(pt->tx.end(), line.begin(), line.end());
     pump(*pt);
     return 0;
+}
+
+std::unique_ptr<pc::serialline> openline(int p, long baud, int parity, int stopbits, int databits, int dtr, int rts)
+{
+    const std::string &device = pc::settings().com[p];
+    if (linemaker)
+        return linemaker(p);
+    if (device.empty())
+        return std::make_unique<pc::modem>(pc::settings().listen);
+    try {
+        return std::make_unique<pc::serialdevice>(device, baud, parity, stopbits, databits, dtr != 0, rts != 0);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "COM%d: %s\n", p + 1, e.what());
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -126,21 +157,15 @@ int asiopen(int p, int mode, unsigned rxsize, unsigned txsize, long baud,
         return -1;
 
     std::unique_ptr<pc::serialline> line;
-    const std::string &device = pc::settings().com[p];
-    if (linemaker) {
-        line = linemaker(p);
-        if (!line)
-            return -1;
-    } else if (device.empty()) {
-        line = std::make_unique<pc::modem>(pc::settings().listen);
+    if (pc::replaying()) {
+        if (pc::tapopened(p, false))
+            line = std::make_unique<replayline>();
     } else {
-        try {
-            line = std::make_unique<pc::serialdevice>(device, baud, parity, stopbits, databits, dtr != 0, rts != 0);
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "COM%d: %s\n", p + 1, e.what());
-            return -1;
-        }
+        line = openline(p, baud, parity, stopbits, databits, dtr, rts);
+        pc::tapopened(p, line != nullptr);
     }
+    if (!line)
+        return -1;
     static bool pumping = false;   // one service for all ports, from the first opening on
     if (!pumping) {
         pc::onservice(pumpall);
@@ -170,6 +195,12 @@ void _asiexit(int code)
     pcexit(code);
 }
 
+void pc::linearrived(int p, const char *bytes, std::size_t n)
+{
+    if (port *pt = openport(p))
+        pt->rx.insert(pt->rx.end(), bytes, bytes + n);
+}
+
 void pc::setlinemaker(std::function<std::unique_ptr<serialline>(int port)> make) { linemaker = std::move(make); }
 
 void pc::serialfinish()
@@ -185,7 +216,8 @@ int asiputb(int p, const char *buf, int count)
     port *pt = openport(p);
     if (!pt || !buf || count <= 0)
         return 0;
-    const std::size_t n = std::min(static_cast<std::size_t>(count), pt->txsize - pt->tx.size());
+    const std::size_t n = pc::tapsent(p, buf, static_cast<std::size_t>(count),
+                                      std::min(static_cast<std::size_t>(count), pt->txsize - pt->tx.size()));
     pt->tx.insert(pt->tx.end(), buf, buf + n);
     pump(*pt);
     return static_cast<int>(n);
