@@ -39,7 +39,10 @@ void randomize()
 {
     pc::service();
     const pc::options &o = pc::settings();
-    seed(pc::tapseed(pc::replaying() ? 0 : o.seeded ? o.seed : uint32_t(timeofday())));
+    // The time of day is read either way, so that a replay (which takes the
+    // seed from its recording) makes the same calls.
+    const auto clockseed = uint32_t(timeofday());
+    seed(pc::tapseed(o.seeded ? o.seed : clockseed));
 }
 
 int rnd()

@@ -316,6 +316,9 @@ bool readrecording(std::string_view file, recordfile &r, std::string &error)
         error = "block 0 is cut short: the recording holds no header";
         return false;
     }
+    // A run that ended wrote its end last; one that was killed did not.
+    if (r.events.empty() || r.events.back().kind != recordkind::exit)
+        r.cut = true;
     return true;
 }
 

@@ -63,12 +63,13 @@ struct recordfile {
     recordheader header;
     std::vector<recordevent> events;
     uint32_t blocks = 0;         // whole blocks, the header's included
-    bool cut = false;            // the file ends inside a block: the run was killed or the file cut
+    bool cut = false;            // no end of the run: it was killed, or the file was cut
 };
 
 // Reads a whole recording.  false with a one-line reason naming the block
 // when it is not a recording, of another format version, or damaged; a file
-// that ends inside a block is read up to its last whole block (cut is set).
+// that ends inside a block is read up to its last whole block, and one
+// without the run's end is cut short.
 bool readrecording(std::string_view file, recordfile &r, std::string &error);
 
 // Encoding, for the recorder and for tests that make recordings by hand.
