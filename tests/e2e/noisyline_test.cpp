@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <poll.h>
 #include <random>
 #include <string>
@@ -30,6 +32,7 @@ constexpr long GALAXYBYTES = 488 * 10;   // the transfer on the line
 struct direction {
     long bytes = 0, dropped = 0, flipped = 0, doubled = 0;
     std::vector<uint8_t> clean;   // forwarded after the noise ended, before the cut
+    std::vector<uint8_t> line;    // everything forwarded, noise and all
 };
 
 // The relay: listens for the user's call, dials the host, and copies bytes
@@ -134,6 +137,7 @@ private:
                 }
                 if (now >= noiseend_)
                     dir.clean.insert(dir.clean.end(), out.begin(), out.end());
+                dir.line.insert(dir.line.end(), out.begin(), out.end());
                 for (size_t sent = 0; sent < out.size();) {
                     const ssize_t w = write(to[d], out.data() + sent, out.size() - sent);
                     if (w <= 0)
@@ -180,6 +184,38 @@ int lastsequence(const std::vector<uint8_t> &line, int &packets)
     return last;
 }
 
+// Packets that a receiver reading the line finds damaged (a checksum that
+// does not match).
+int damagedpackets(const std::vector<uint8_t> &line)
+{
+    int damaged = 0;
+    for (size_t i = 0; i < line.size();) {
+        const uint16_t len = msg_length(line[i]);
+        if (len == 0) {
+            ++i;
+            continue;
+        }
+        if (i + len + 2 > line.size())
+            break;
+        uint8_t sum = line[i + len];
+        for (size_t k = 0; k < len; ++k)
+            sum = uint8_t(sum + line[i + k]);
+        damaged += sum != line[i + len + 1];
+        i += len + 2;
+    }
+    return damaged;
+}
+
+// What vxline reads in a recording, as JSON.
+nlohmann::json linereport(const std::filesystem::path &recording)
+{
+    const auto out = recording.parent_path() / "line.json";
+    const std::string command = std::string(VX_VXLINE) + " --json " + recording.string() + " > " + out.string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(out);
+    return nlohmann::json::parse(in);
+}
+
 // Race 4 on the host (ship 0x30) and race 5 on the user's side (0x40), each
 // at home; warp 5, 10 torpedoes, phaser 10, no joystick.
 const std::string HOSTDESIGN = "Enter \"4\" Enter \"5\" Enter \"10\" Enter \"10\" Enter n\n";
@@ -188,7 +224,7 @@ const std::string USERDESIGN = "Enter \"5\" Enter \"5\" Enter \"10\" Enter \"10\
 std::vector<std::string> common(const std::filesystem::path &dir, const char *seed)
 {
     return {"--headless", "--clock=10", "--seed", seed, "--keys", (dir / "keys.txt").string(),
-            "--dump-state", (dir / "state.json").string()};
+            "--dump-state", (dir / "state.json").string(), "--record", (dir / "run.vxr").string()};
 }
 
 class noisyline : public ::testing::TestWithParam<double> {};
@@ -281,6 +317,30 @@ TEST_P(noisyline, NacksMakeEveryLossGoodOnceTheLineIsClean)
     EXPECT_EQ(h["ships"][0]["torpsout"], 1);
     EXPECT_EQ(u["ships"][0]["torpsout"], 1);
     EXPECT_EQ(h["ptorps"], u["ptorps"]);
+
+    // The line as vxline reads each side's recording: the damaged packets
+    // that the noise made, the NACKs they drew and the packets sent again.
+    long nacks = 0, resent = 0, damaged = 0;
+    for (const auto &[name, dir, folder] :
+         {std::tuple{"the host", &up, hostdir}, std::tuple{"the user", &down, userdir}}) {
+        SCOPED_TRACE(name);
+        const nlohmann::json report = linereport(folder / "run.vxr");
+        const auto &summary = report["summary"][0];
+        EXPECT_EQ(summary["received"]["damaged"], damagedpackets(dir->line));
+        nacks += long(summary["sent"]["nacks"]);
+        resent += long(summary["sent"]["resent"]);
+        damaged += long(summary["received"]["damaged"]);
+        long marked = 0;
+        for (const auto &l : report["lines"])
+            for (const auto &m : l["marks"])
+                marked += m.get<std::string>().rfind("DAMAGED", 0) == 0 && l["dir"] == "in";
+        EXPECT_EQ(marked, long(summary["received"]["damaged"]));
+    }
+    if (rate > 0) {
+        EXPECT_GT(damaged, 0);
+        EXPECT_GT(nacks, 0);
+        EXPECT_GT(resent, 0);
+    }
 
     // Each mail line arrived once, whole.
     EXPECT_EQ(h["mail"]["front"], 1);
