@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "input/keyboard.h"
+#include "platform/datafile.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "world/builtin.h"
@@ -51,18 +52,24 @@ uint16_t word(const uint8_t *at) { return uint16_t(at[0] | at[1] << 8); }
 std::FILE *openimages()
 {
     static bool toldbuiltin;
-    std::FILE *f = std::fopen("images.dat", "rb");
-    if (!f) {
+    std::string bytes;
+    const fileread how = readdatafile("images.dat", bytes);
+    if (how == fileread::unreadable) {
+        std::fprintf(stderr, "images.dat: cannot be read\n");
+        pcexit(2);
+    }
+    if (how == fileread::absent) {
         if (!toldbuiltin)
             std::fprintf(stderr, "images.dat: not found, using the built-in icons\n");
         toldbuiltin = true;
-        f = std::tmpfile();
-        if (!f || std::fwrite(builtin_images, 1, builtin_images_size, f) != builtin_images_size) {
-            std::fprintf(stderr, "images.dat: cannot unpack the built-in icons\n");
-            pcexit(2);
-        }
-        std::rewind(f);
+        bytes.assign(reinterpret_cast<const char *>(builtin_images), builtin_images_size);
     }
+    std::FILE *f = std::tmpfile();
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+        std::fprintf(stderr, "images.dat: cannot unpack the icons\n");
+        pcexit(2);
+    }
+    std::rewind(f);
     if (std::fseek(f, 0, SEEK_END) != 0 || (bytesleft = std::ftell(f)) < 0) {
         std::fprintf(stderr, "images.dat: cannot be read\n");
         pcexit(2);

@@ -5,12 +5,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "input/keyboard.h"
+#include "platform/datafile.h"
 #include "world/builtin.h"
 
 int16_t fkeys[40][80];
@@ -59,23 +57,19 @@ void readkeycodes(const std::string &text)
 
 void loadkeydefs()
 {
-    namespace fs = std::filesystem;
     std::memset(fkeys, 0, sizeof fkeys);
-    std::error_code ec;
-    const fs::file_status status = fs::status(KEYDEFS, ec);
-    if (status.type() == fs::file_type::not_found) {
+    std::string text;
+    const fileread how = readdatafile(KEYDEFS, text);
+    if (how == fileread::absent) {
         std::fprintf(stderr, "%s: not found, using the built-in function keys\n", KEYDEFS);
         readkeycodes(std::string(reinterpret_cast<const char *>(builtin_keydefs), builtin_keydefs_size));
         return;
     }
-    std::ifstream in;
-    if (status.type() == fs::file_type::regular)
-        in.open(KEYDEFS, std::ios::binary);
-    if (!in.is_open()) {
+    if (how == fileread::unreadable) {
         std::fprintf(stderr, "%s: cannot be read, the function keys are empty\n", KEYDEFS);
         return;
     }
-    readkeycodes(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    readkeycodes(text);
 }
 
 int execfkey(uint16_t keypressed)

@@ -449,12 +449,13 @@ uint32_t tapseed(uint32_t live)
     return take(recordkind::seed, "seeded the random numbers").value;
 }
 
-int tapfile(const std::string &name, int status, std::string &bytes)
+int tapfile(const std::string &name, int status, int &error, std::string &bytes)
 {
     if (now == mode::record) {
         recordevent e;
         e.kind = recordkind::file;
         e.value = uint32_t(status);
+        e.x = uint32_t(error);
         e.bytes = name + '\0' + bytes;
         put(e);
         return status;
@@ -468,6 +469,7 @@ int tapfile(const std::string &name, int status, std::string &bytes)
         diverged("read " + name);
     }
     bytes = e.bytes.substr(nul + 1);
+    error = int(e.x);
     return int(e.value);
 }
 

@@ -37,7 +37,7 @@ enum class recordkind : uint8_t {
     stick = 7,      // the game port was fired: value bit 0 a stick answered, bits 1-2 buttons; x, y its timers
     samestick = 8,  // ... with the same reading as the time before
     seed = 9,       // the random numbers seeded with value
-    file = 10,      // a data file read: value 0 read from the file, 1 absent, 2 unreadable; bytes its content
+    file = 10,      // a data file read: value 0 read, 1 absent, 2 unreadable (x the error); bytes name NUL content
     exit = 11,      // the run ended with status value; x 1 when the end came from outside (the window closed)
 };
 constexpr int RECORDKINDS = 12;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/datafile.h"
 #include "platform/machine.h"
 #include "world/builtin.h"
 #include "world/universe.h"
@@ -106,8 +107,8 @@ bool readwhole(const char *path, std::string &out)
 void universereadin()
 {
     std::string text;
-    if (!readwhole(UNIVERSE, text)) {
-        if (errno != ENOENT) {
+    if (const fileread how = readdatafile(UNIVERSE, text); how != fileread::read) {
+        if (how == fileread::unreadable) {
             std::fprintf(stderr, "%s: cannot read: %s\n", UNIVERSE, std::strerror(errno));
             pcexit(2);
         }

@@ -303,3 +303,52 @@ TEST(recording, ARecordingThatCannotBeReplayedRunsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The data files come from the recording: a replay in a folder without
+// them, or with others, runs on the galaxy and the keys its run read, and
+// the host's ten-minute save is not made again over the replay's folder.
+TEST(recording, AReplayTakesTheDataFilesFromItsRecordingAndWritesNone)
+{
+    tempdir root;
+    const fs::path run = root.path() / "run", empty = root.path() / "empty", other = root.path() / "other";
+    for (const auto &d : {run, empty, other})
+        fs::create_directories(d);
+    // A galaxy of the run's own: the shipped one with the first planet's
+    // armies changed; and F1 that sets warp 3 instead of 1.
+    std::string galaxy = readfile(fs::path(VX_SOURCE_DIR) / "data/universe.dat");
+    const auto armies = galaxy.find("  000012  000000");   // Vulcan's 12 armies
+    ASSERT_NE(armies, std::string::npos);
+    galaxy.replace(armies, 16, "  000055  000000");
+    writefile(run / "universe.dat", galaxy);
+    std::string keydefs = readfile(fs::path(VX_SOURCE_DIR) / "data/keydefs.dat");
+    ASSERT_EQ(keydefs.rfind("545 4471 14624 561 ", 0), 0u) << "F1 is !w 1";
+    keydefs.replace(0, 19, "545 4471 14624 1075 ");   // !w 3
+    writefile(run / "keydefs.dat", keydefs);
+    writefile(other / "universe.dat", "not a galaxy\n");
+
+    writekeys(root.path() / "keys", HOSTDESIGN + "@10 F1\n@11500 Esc Esc\n");
+    {
+        program p(VX_HOSTPLAYER, run,
+                  {"--headless", "--clock=fast", "--seed", "2", "--keys", (root.path() / "keys").string(),
+                   "--record", "run.vxr", "--dump-state", "state.json"});
+        ASSERT_EQ(p.wait(std::chrono::seconds(60)), 0) << p.output();
+    }
+    ASSERT_TRUE(fs::exists(run / "universe.bak")) << "the run saved its galaxy";
+    const nlohmann::json state = nlohmann::json::parse(readfile(run / "state.json"));
+    EXPECT_EQ(state["ships"][0]["vel"], 6);
+    EXPECT_EQ(state["systems"][0]["planets"][0]["armies"].get<int>() >= 55, true);
+    for (const auto &dir : {empty, other}) {
+        SCOPED_TRACE(dir.string());
+        program p(VX_HOSTPLAYER, dir,
+                  {"--headless", "--clock=fast", "--replay", (run / "run.vxr").string(), "--dump-state", "state.json"});
+        ASSERT_EQ(p.wait(std::chrono::seconds(60)), 0) << p.output();
+        EXPECT_EQ(readfile(dir / "state.json"), readfile(run / "state.json"));
+        EXPECT_FALSE(fs::exists(dir / "universe.bak"));
+    }
+    EXPECT_FALSE(fs::exists(empty / "universe.dat"));
+    EXPECT_EQ(readfile(other / "universe.dat"), "not a galaxy\n");
+}
+
+} // namespace

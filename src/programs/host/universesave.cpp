@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/datafile.h"
 #include "world/universe.h"
 #include "world/world.h"
 
@@ -42,6 +43,8 @@ bool replacefile(const char *path, Fill fill)
 
 void universebackup()
 {
+    if (!datafileswritable())
+        return;
     std::string previous;
     if (readwhole(UNIVERSE, previous)
         && !replacefile(BACKUP, [&](std::FILE *f) { std::fwrite(previous.data(), 1, previous.size(), f); }))
