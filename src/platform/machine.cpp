@@ -320,6 +320,7 @@ void bootpc(int argc, char **argv, const char *name)
             std::exit(2);
         }
     }
+    pc::beginrun();
 }
 
 void setstatedumper(void (*dump)(const char *path)) { pc::dumper = dump; }

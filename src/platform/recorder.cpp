@@ -282,6 +282,7 @@ void startreplay(const std::string &file, const std::string &prog)
 uint32_t replaystarttick() { return rp.r.header.starttick; }
 
 uint64_t callsmade() { return calls; }
+void beginrun() { calls = 0; }
 waitscope::waitscope() { ++waitdepth; }
 waitscope::~waitscope() { --waitdepth; }
 bool inwait() { return waitdepth > 0; }

@@ -24,6 +24,9 @@ uint32_t replaystarttick();
 // The place in the run: platform calls made so far, those inside the
 // machine's own waits left out (they depend on how long a wait took).
 uint64_t callsmade();
+// The run proper begins: places count from here, whatever switching the
+// machine on (and opening its window) took.
+void beginrun();
 struct waitscope {
     waitscope();
     ~waitscope();

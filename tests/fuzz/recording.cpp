@@ -27,10 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (!payload.empty())
         again += pc::recordblock(payload);
+    // Written again whole, the recording is cut short only if it holds no end.
     pc::recordfile back;
+    const bool ended = !r.events.empty() && r.events.back().kind == pc::recordkind::exit;
     if (!pc::readrecording(again, back, error) || back.events.size() != r.events.size() ||
         back.header.program != r.header.program || back.header.args != r.header.args ||
-        back.header.starttick != r.header.starttick || back.cut != r.cut)
+        back.header.starttick != r.header.starttick || back.cut == ended)
         std::abort();
     for (size_t i = 0; i < r.events.size(); ++i) {
         const auto &a = r.events[i], &b = back.events[i];
