@@ -145,6 +145,19 @@ bool draw(const std::string &file, const std::vector<uint8_t> &galaxy, const std
             px = m.x, py = m.y, have = true;
         }
     }
+    // Where each ship was first and last seen.
+    for (const bool local : {true, false}) {
+        const mark *first = nullptr, *final = nullptr;
+        for (const mark &m : marks)
+            if (m.local == local && m.kind == 1) {
+                first = first ? first : &m;
+                final = &m;
+            }
+        if (first) {
+            c.ring(mapx(first->x), mapy(first->y), 4, shade(local ? LOCAL : REMOTE, 0));
+            c.disc(mapx(final->x), mapy(final->y), 3, local ? LOCAL : REMOTE);
+        }
+    }
     int16_t lastx[2] = {0, 0}, lasty[2] = {0, 0};
     for (const mark &m : marks) {
         const rgb col = shade(m.local ? LOCAL : REMOTE, double(m.tick) / last);
@@ -186,7 +199,7 @@ bool draw(const std::string &file, const std::vector<uint8_t> &galaxy, const std
         c.text(x - 8, top + 42, std::to_string(int(s)) + "s", white);
     }
     std::string title = recording.header.program + ": " + std::to_string(int(secs)) + " s;  triangle launch, "
-                        "cross blast, red ring death";
+                        "cross blast, red ring death, small ring start, dot end";
     c.text(MARGIN, top + 62, title, {180, 180, 180});
 
     png_image image;
