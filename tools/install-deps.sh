@@ -2,9 +2,9 @@
 # Installs the Debian packages that building and testing need, when missing:
 # with apt-get as root, with sudo otherwise, or says the one line to run.
 set -e
-packages="cmake make g++ pkg-config libgtest-dev libpng-dev zlib1g-dev libsdl2-dev console-setup-linux hershey-fonts-data"
+packages="cmake make g++ pkg-config libgtest-dev libpng-dev zlib1g-dev libsdl2-dev nlohmann-json3-dev console-setup-linux hershey-fonts-data"
 if [ "$1" = "--test" ]; then
-    packages="$packages nlohmann-json3-dev xvfb xdotool imagemagick clang libclang-rt-14-dev"
+    packages="$packages xvfb xdotool imagemagick clang libclang-rt-14-dev"
 fi
 missing=""
 for p in $packages; do

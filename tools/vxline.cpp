@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "link/packet.h"
+#include "link/kinds.h"
 #include "platform/recording.h"
 #include "tools/vxplot.h"
 
 namespace {
 
 constexpr double TICKSPERSECOND = 1193180.0 / 65536.0;
-constexpr uint8_t NACKKIND = 16, MAILKIND = 8, DOWNLOADKIND = 15;
-constexpr int MAXKIND = 16;
+constexpr uint8_t NACKKIND = NACK, MAILKIND = MAIL, DOWNLOADKIND = DOWNLOAD;
+constexpr int MAXKIND = NKINDS;
 
 const char *const kindnames[MAXKIND + 1] = {
     "?",       "VECTOR",       "LAUNCH",     "PHASER",         "DETONATE", "STATUS",       "ORBIT",
@@ -87,50 +87,50 @@ void decode(entry &e)
     };
     const uint16_t w6 = d.size() >= 8 ? uint16_t(d[6] | d[7] << 8) : 0;
     switch (e.kind) {
-    case 1:
+    case VECTOR:
         ship(), place(), f("heading", w6 & 0x1FF), f("speed", w6 >> 9);
         break;
-    case 2:
+    case LAUNCH:
         ship(), place(), f("bearing", w6 & 0x1FF), f("torpedoes", w6 >> 9);
         break;
-    case 3:
+    case PHASER:
         ship(), place(), f("bearing", w6 & 0x1FF), f("recharge", w6 >> 9);
         break;
-    case 4:
+    case DETONATE:
         ship(), place(), f("torpedo", d[6]);
         break;
-    case 5:
+    case STATUS:
         ship(), f("shields", word(d, 2)), f("hull", word(d, 4)), f("up", w6 & 15), f("cloaked", (w6 >> 4) & 15),
             f("armies", w6 >> 8);
         break;
-    case 6:
+    case ORBIT:
         ship(), place();
         break;
-    case 8:
+    case MAIL:
         ship(), f("textbytes", uint16_t(word(d, 2)));
         break;
-    case 9:
+    case NEWPLAYER:
         ship();
         break;
-    case 10:
+    case PLANETPHASER:
         f("power", d[1] * 256), f("x", word(d, 2)), f("y", word(d, 4)), f("bearing", word(d, 6));
         break;
-    case 11:
+    case PLANETTORP:
         ship(), f("star", d[2]), f("planet", d[3]), f("heading", word(d, 4)), f("torpedo", d[6]);
         break;
-    case 12:
+    case PLANETDETONATE:
         ship(), place(), f("torpedo", d[6]);
         break;
-    case 13:
+    case BEAM:
         ship(), f("star", d[2]), f("planet", d[3]), f("armies", int8_t(d[4])), f("race", d[5]);
         break;
-    case 14:
+    case PLANETARMIES:
         ship(), f("star", d[2]), f("planet", d[3]), f("armies", word(d, 4));
         break;
-    case 15:
+    case DOWNLOAD:
         f("bytes", d[1]);
         break;
-    case 16:
+    case NACK:
         ship(), f("asks", d[2]);
         break;
     }
@@ -310,7 +310,7 @@ void feed(report &r, int port, bool out, const std::string &bytes, int32_t tick)
             continue;
         }
         if (rd.need == 0) {
-            const uint16_t len = msg_length(b);
+            const uint16_t len = b <= NKINDS ? kindlength[b] : 0;
             if (len == 0) {
                 rd.noise += char(b);
                 continue;
@@ -500,10 +500,10 @@ int main(int argc, char **argv)
             m.tick = e.tick;
             m.local = e.out;
             m.kind = e.kind;
-            if (e.kind >= 1 && e.kind <= 4) {
+            if (e.kind >= VECTOR && e.kind <= DETONATE) {
                 m.x = word(e.data, 2);
                 m.y = word(e.data, 4);
-            } else if (e.kind == 5) {
+            } else if (e.kind == STATUS) {
                 m.hull = word(e.data, 4);
             } else {
                 continue;

@@ -8,14 +8,15 @@
 // with the record named instead of drawing garbage.
 #include "display/screen.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
-#include <memory>
+#include <string>
+#include <string_view>
 
-#include "input/keyboard.h"
 #include "platform/datafile.h"
 #include "platform/graphics.h"
-#include "platform/machine.h"
 #include "world/builtin.h"
 
 int16_t active_page, visual_page, gamegrafmode, gamegrafdvr;
@@ -25,57 +26,43 @@ ICON torpicon, smlboom, grafkursor, cloak;
 
 namespace {
 
+const char *const IMAGES = "images.dat";
 constexpr int NRECORDS = 508;
 constexpr unsigned TOOLARGE = 0xFFFF;
 
-int recordno;        // 1-based number of the record being read, for messages
-long bytesleft;      // of the open file, past the records already read
+// The file as read, from the record being read on.
+struct imagefile {
+    std::string_view rest;
+    int recordno = 0;   // 1-based number of the record being read, for messages
+};
 
-[[noreturn]] void badrecord(const char *what)
+[[noreturn]] void badrecord(const imagefile &f, const char *what)
 {
-    std::fprintf(stderr, "images.dat: record %d: %s\n", recordno, what);
-    pcexit(2);
+    unusabledatafile(IMAGES, "record " + std::to_string(f.recordno) + ": " + what);
 }
 
-// The bytes of the file still unread; the caller has checked that n fit.
-void readbytes(std::FILE *f, void *to, long n)
+// The next n bytes of the file; the caller has checked that they are there.
+void readbytes(imagefile &f, void *to, size_t n)
 {
-    if (std::fread(to, 1, size_t(n), f) != size_t(n))
-        badrecord("the file cannot be read");
-    bytesleft -= n;
+    std::memcpy(to, f.rest.data(), n);
+    f.rest.remove_prefix(n);
 }
 
 uint16_t word(const uint8_t *at) { return uint16_t(at[0] | at[1] << 8); }
 
-// The whole file, or the built-in copy when there is none, positioned at
-// its start with bytesleft set.
-std::FILE *openimages()
+// The whole file, or the built-in copy when there is none (said once).
+std::string readimages()
 {
     static bool toldbuiltin;
-    std::string bytes;
-    const fileread how = readdatafile("images.dat", bytes);
-    if (how == fileread::unreadable) {
-        std::fprintf(stderr, "images.dat: cannot be read\n");
-        pcexit(2);
-    }
-    if (how == fileread::absent) {
-        if (!toldbuiltin)
-            std::fprintf(stderr, "images.dat: not found, using the built-in icons\n");
+    const std::string_view builtin = builtincopy(builtin_images, builtin_images_size);
+    databytes file = readdatafile(IMAGES, &builtin);
+    if (file.from == datafrom::error)
+        unusabledatafile(IMAGES, "cannot read: " + file.error);
+    if (file.from == datafrom::builtin && !toldbuiltin) {
+        std::fprintf(stderr, "%s: not found, using the built-in icons\n", IMAGES);
         toldbuiltin = true;
-        bytes.assign(reinterpret_cast<const char *>(builtin_images), builtin_images_size);
     }
-    std::FILE *f = std::tmpfile();
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-        std::fprintf(stderr, "images.dat: cannot unpack the icons\n");
-        pcexit(2);
-    }
-    std::rewind(f);
-    if (std::fseek(f, 0, SEEK_END) != 0 || (bytesleft = std::ftell(f)) < 0) {
-        std::fprintf(stderr, "images.dat: cannot be read\n");
-        pcexit(2);
-    }
-    std::rewind(f);
-    return f;
+    return std::move(file.bytes);
 }
 
 void gametextstyle()
@@ -84,14 +71,12 @@ void gametextstyle()
     setusercharsize(14, 10, 11, 10);
 }
 
-} // namespace
-
-void loadicon(std::FILE *f, ICON &icon)
+void loadicon(imagefile &f, ICON &icon)
 {
-    ++recordno;
+    ++f.recordno;
     uint8_t header[8];
-    if (bytesleft < long(sizeof header))
-        badrecord("the file ends inside the record header");
+    if (f.rest.size() < sizeof header)
+        badrecord(f, "the file ends inside the record header");
     readbytes(f, header, sizeof header);
     const uint16_t xsize = word(header + 4), ysize = word(header + 6);
     char what[120];
@@ -99,35 +84,36 @@ void loadicon(std::FILE *f, ICON &icon)
     if (size == TOOLARGE) {
         std::snprintf(what, sizeof what, "an image of %u x %u pixels is larger than the graphics kit allows",
                       xsize + 1u, ysize + 1u);
-        badrecord(what);
+        badrecord(f, what);
     }
-    if (long(size) > bytesleft) {
-        std::snprintf(what, sizeof what, "an image of %u x %u pixels needs %u bytes, the file has %ld left",
-                      xsize + 1u, ysize + 1u, size, bytesleft);
-        badrecord(what);
+    if (size > f.rest.size()) {
+        std::snprintf(what, sizeof what, "an image of %u x %u pixels needs %u bytes, the file has %zu left",
+                      xsize + 1u, ysize + 1u, size, f.rest.size());
+        badrecord(f, what);
     }
     // A reload replaces the icons of the previous load.
     std::free(icon.buf);
     icon.buf = static_cast<uint8_t *>(std::malloc(size));
     if (!icon.buf)
-        badrecord("no memory for the image");
+        badrecord(f, "no memory for the image");
     readbytes(f, icon.buf, size);
     uint16_t blockx, blocky;
     if (!imageblocksize(icon.buf, size, blockx, blocky) || blockx != xsize || blocky != ysize) {
         std::snprintf(what, sizeof what, "the image block does not hold the %u x %u pixels of the record",
                       xsize + 1u, ysize + 1u);
-        badrecord(what);
+        badrecord(f, what);
     }
     icon.size = uint16_t(size);
     icon.xoffset = int16_t(xsize / 2);
     icon.yoffset = int16_t(ysize / 2);
 }
 
+} // namespace
+
 void grafinit()
 {
-    // Closed on every way out, also when a bad record ends a fuzz target's run.
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(openimages(), std::fclose);
-    std::FILE *f = file.get();
+    const std::string bytes = readimages();
+    imagefile f{bytes};
     active_page = 1;
     visual_page = 0;
     gamegrafmode = EGAHI;
@@ -149,7 +135,6 @@ void grafinit()
     setvisualpage(visual_page);
     gametextstyle();
 
-    recordno = 0;
     for (auto &team : shipicon)
         for (int d = 0; d < 16; ++d)
             for (auto &scale : team)
@@ -163,10 +148,9 @@ void grafinit()
     }
     for (ICON *icon : {&torpicon, &smlboom, &grafkursor, &cloak})
         loadicon(f, *icon);
-    if (bytesleft != 0) {
-        std::fprintf(stderr, "images.dat: %ld bytes follow the last of the %d records\n", bytesleft, NRECORDS);
-        pcexit(2);
-    }
+    if (!f.rest.empty())
+        unusabledatafile(IMAGES, std::to_string(f.rest.size()) + " bytes follow the last of the " +
+                                     std::to_string(NRECORDS) + " records");
 }
 
 void puticon(int x, int y, const ICON &icon)

@@ -1,7 +1,6 @@
 // Graphics start-up, the icons of images.dat and the page flip.
 #pragma once
 
-#include <cstdio>
 #include "world/world.h"
 
 extern int16_t active_page, visual_page, gamegrafmode, gamegrafdvr;
@@ -10,7 +9,6 @@ extern ICON shipicon[8][3][16];
 extern ICON torpicon, smlboom, grafkursor, cloak;
 
 void grafinit();
-void loadicon(std::FILE *f, ICON &icon);
 void puticon(int x, int y, const ICON &icon);
 void showname(int x, int y, int xoff, int yoff, const char *name);
 void graftogl();

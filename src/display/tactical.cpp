@@ -4,8 +4,8 @@
 #include "display/tactical.h"
 
 #include "display/screen.h"
-#include "input/keyboard.h"
 #include "platform/graphics.h"
+#include "world/trig.h"
 
 namespace {
 
@@ -16,9 +16,8 @@ int viewscale() { return perspect < 10000 ? 0 : perspect < 40000 ? 1 : 2; }
 void drawbeam(int16_t x, int16_t y, int16_t angle, int32_t reach)
 {
     const int16_t a = reducedeg(int32_t(angle) + 180);
-    const screenpoint from = project(int16_t(x - ((sine[a] * reach) >> 9)), int16_t(y - ((cosine[a] * reach) >> 9)));
-    const screenpoint to = project(int16_t(x - ((sine[a] * reach * 25) >> 9)),
-                                   int16_t(y - ((cosine[a] * reach * 25) >> 9)));
+    const screenpoint from = project(int16_t(x - stepx(reach, a)), int16_t(y - stepy(reach, a)));
+    const screenpoint to = project(int16_t(x - stepx(reach * 25, a)), int16_t(y - stepy(reach * 25, a)));
     if (!onmap(from.hx, from.hy))
         return;
     setcolor(2);

@@ -13,6 +13,7 @@
 #include "simulation/motion.h"
 #include "simulation/systems.h"
 #include "simulation/torpedoes.h"
+#include "world/trig.h"
 #include "world/world.h"
 
 const cmd_list cmdlist[15] = {

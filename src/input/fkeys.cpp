@@ -58,18 +58,15 @@ void readkeycodes(const std::string &text)
 void loadkeydefs()
 {
     std::memset(fkeys, 0, sizeof fkeys);
-    std::string text;
-    const fileread how = readdatafile(KEYDEFS, text);
-    if (how == fileread::absent) {
+    const std::string_view builtin = builtincopy(builtin_keydefs, builtin_keydefs_size);
+    const databytes file = readdatafile(KEYDEFS, &builtin);
+    if (file.from == datafrom::error) {
+        std::fprintf(stderr, "%s: cannot be read (%s), the function keys are empty\n", KEYDEFS, file.error.c_str());
+        return;
+    }
+    if (file.from == datafrom::builtin)
         std::fprintf(stderr, "%s: not found, using the built-in function keys\n", KEYDEFS);
-        readkeycodes(std::string(reinterpret_cast<const char *>(builtin_keydefs), builtin_keydefs_size));
-        return;
-    }
-    if (how == fileread::unreadable) {
-        std::fprintf(stderr, "%s: cannot be read, the function keys are empty\n", KEYDEFS);
-        return;
-    }
-    readkeycodes(text);
+    readkeycodes(file.bytes);
 }
 
 int execfkey(uint16_t keypressed)

@@ -11,7 +11,6 @@
 #include "input/commands.h"
 #include "input/fkeys.h"
 #include "input/joystick.h"
-#include "link/connection.h"
 #include "link/mail.h"
 #include "link/messages.h"
 #include "platform/clock.h"
@@ -19,6 +18,7 @@
 #include "platform/keyboard.h"
 #include "platform/serial.h"
 #include "platform/textscreen.h"
+#include "programs/role.h"
 #include "simulation/armies.h"
 #include "simulation/damage.h"
 #include "simulation/motion.h"
@@ -26,9 +26,10 @@
 #include "simulation/torpedoes.h"
 #include "sound/effects.h"
 #include "world/startup.h"
+#include "world/trig.h"
 #include "world/world.h"
 
-int16_t pointmode, cursorx, cursory, editing;
+int16_t editing;
 char command[80];
 uint16_t cctr;
 
@@ -73,8 +74,6 @@ void connect()
     if (connected)
         return;
     connected = 1;
-    if (userrole)
-        playercnt = 0;   // the host's first announcement, our own id, lands in slot 0 again
     restorecrtmode();
     resetplayer(thisplayer);
     setupcomms();

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-extern int16_t pointmode, cursorx, cursory, editing;
+extern int16_t editing;
 extern char command[80];
 extern uint16_t cctr;
 
@@ -16,9 +16,6 @@ enum : uint16_t {
     KEYPADPLUS = 0x4E2B, KEYPADMINUS = 0x4A2D, KEYPADSTAR = 0x372A,
     KEYCTRLD = 0x2004, KEYCTRLN = 0x310E,
 };
-
-// An angle reduced into 0..359 (-45 is 315, 400 is 40).
-inline int16_t reducedeg(int32_t a) { return int16_t((a % 360 + 360) % 360); }
 
 // The weapons as the keys fire them: along lastbearing, or along a given
 // bearing with lastbearing put back afterwards whether or not they fired.

@@ -1,10 +1,7 @@
 // What both sides of the connection share: opening the port and setting up
 // the modem, reading its numeric result codes, the ways out of the
-// dialogue, the ring of ships that joining ships enter, and the receiving end
-// of the galaxy transfer.
+// dialogue, and the ring of ships that joining ships enter.
 #include "link/connection.h"
-
-#include <cstring>
 
 #include "input/joystick.h"
 #include "link/messages.h"
@@ -13,17 +10,12 @@
 #include "platform/keyboard.h"
 #include "platform/serial.h"
 #include "platform/textscreen.h"
-#include "world/startup.h"
+#include "programs/role.h"
 #include "world/world.h"
 
 namespace {
 
 constexpr uint16_t ESCKEY = 0x011B;
-
-// The galaxy as it arrives: chunks land at `at`, in order, since the packet
-// layer runs each packet once and in sequence.
-uint8_t galaxyimage[SYSTMBYTES];
-int at;
 
 } // namespace
 
@@ -155,26 +147,4 @@ int linkplayer(uint8_t id)
     slot->ship.id = id;
     ++playercnt;
     return 1;
-}
-
-void startdownload()
-{
-    at = 0;
-    downloaded = 0;
-}
-
-void execdwnloadmsg()
-{
-    // Only the user side receives a galaxy; the host keeps its own.
-    if (!userrole)
-        return;
-    const uint8_t bytes = msg.ioline[1];
-    if (bytes > 6 || at + bytes > SYSTMBYTES)
-        return;
-    std::memcpy(galaxyimage + at, msg.ioline + 2, bytes);
-    at += bytes;
-    const int complete = at == SYSTMBYTES;
-    if (complete && bytes)
-        unpacksystm(galaxyimage);
-    downloaded = int16_t(complete);
 }

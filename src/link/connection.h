@@ -1,17 +1,8 @@
-// The modem connection, the galaxy transfer and the new-player handshake.
-// setupcomms, setupmodem and execplayermsg are each program's own; the rest
-// is what both sides share.
+// The modem connection and the new-player handshake: what both sides share
+// (each side's own part is declared in programs/role.h).
 #pragma once
 
 #include <cstdint>
-
-void setupcomms();
-void setupmodem(int port);
-void execplayermsg(uint8_t id);
-void execdwnloadmsg();
-// The galaxy transfer starts at the image's first byte with nothing received.
-void startdownload();
-int downloaduniverse();    // userplayer only: receive the host's galaxy; 0 when given up
 
 // Take the next player slot for ship id and ring it in right after the
 // local ship; 0 when the id is out of range or every slot is taken.

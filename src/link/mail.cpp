@@ -8,6 +8,7 @@
 
 #include "display/status.h"
 #include "input/keyboard.h"
+#include "link/kinds.h"
 #include "link/messages.h"
 #include "link/packet.h"
 #include "platform/clock.h"
@@ -31,10 +32,10 @@ void sendmailmsg()
 {
     // The text is what follows the "M", with the zero the editor put at cctr.
     const uint16_t count = cctr < sizeof command ? cctr : uint16_t(sizeof command - 1);
-    msg.ioline[0] = 8;
+    msg.ioline[0] = MAIL;
     msg.ioline[1] = uint8_t(thisplayer->ship.id);
     putword(2, count);
-    sendpacket(msg.ioline, 4);
+    sendpacket(msg.ioline, msg_length(MAIL));
     asiputb(myport, command + 1, count);
 }
 

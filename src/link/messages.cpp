@@ -6,9 +6,8 @@
 // may send, since a send builds its own message in the same buffer.
 #include "link/messages.h"
 
-#include <new>
-
 #include "display/tactical.h"
+#include "link/kinds.h"
 #include "link/packet.h"
 #include "simulation/damage.h"
 #include "simulation/motion.h"
@@ -17,11 +16,6 @@
 message msg;
 
 namespace {
-
-enum : uint8_t {
-    VECTOR = 1, LAUNCH, PHASER, DETONATE, STATUS, ORBIT, ALARM, MAIL, NEWPLAYER,
-    PLANETPHASER, PLANETTORP, PLANETDETONATE, BEAM, PLANETARMIES,
-};
 
 // A 9-bit field and a 7-bit field in one word, the first from bit 0.
 uint16_t pack97(int16_t low, int16_t high) { return uint16_t((low & 0x1FF) | (high & 0x7F) << 9); }
@@ -32,7 +26,8 @@ void begin(uint8_t msgid, int16_t shipid)
     msg.ioline[1] = uint8_t(shipid);
 }
 
-void send(uint16_t length) { sendpacket(msg.ioline, length); }
+// Every kind goes out at its own length.
+void send() { sendpacket(msg.ioline, msg_length(msg.ioline[0])); }
 
 // The other machine's ship named by byte 1, or null when the id is out of
 // range or unknown.  A message about our own ship is refused too: this
@@ -77,7 +72,7 @@ void sendvectormsg(PLAYER *p)
     putword(2, uint16_t(v.x));
     putword(4, uint16_t(v.y));
     putword(6, pack97(v.head, v.vel));
-    send(8);
+    send();
 }
 
 void sendlaunchmsg(PLAYER *p)
@@ -87,7 +82,7 @@ void sendlaunchmsg(PLAYER *p)
     putword(2, uint16_t(v.x));
     putword(4, uint16_t(v.y));
     putword(6, pack97(v.lastbearing, v.maxtorps));
-    send(8);
+    send();
 }
 
 void sendpshootmsg()
@@ -97,7 +92,7 @@ void sendpshootmsg()
     putword(2, uint16_t(v.x));
     putword(4, uint16_t(v.y));
     putword(6, pack97(v.lastbearing, v.secsshot));
-    send(8);
+    send();
 }
 
 void senddetonatemsg(PLAYER *shooter, int objnum)
@@ -107,7 +102,7 @@ void senddetonatemsg(PLAYER *shooter, int objnum)
     putword(2, uint16_t(t.x));
     putword(4, uint16_t(t.y));
     msg.ioline[6] = uint8_t(objnum);
-    send(8);
+    send();
 }
 
 void sendstatusmsg(PLAYER *p)
@@ -117,7 +112,7 @@ void sendstatusmsg(PLAYER *p)
     putword(2, uint16_t(v.sstat));
     putword(4, uint16_t(v.hstat));
     putword(6, uint16_t((v.sup & 15) | (v.cloaked & 15) << 4 | (v.armies & 0xFF) << 8));
-    send(8);
+    send();
 }
 
 void sendorbitmsg()
@@ -126,19 +121,19 @@ void sendorbitmsg()
     begin(ORBIT, v.id);
     putword(2, uint16_t(v.x));
     putword(4, uint16_t(v.y));
-    send(6);
+    send();
 }
 
 void sendminutealarm()
 {
     msg.ioline[0] = ALARM;
-    send(2);
+    send();
 }
 
 void sendnewplayermsg(uint8_t team)
 {
     begin(NEWPLAYER, team);
-    send(2);
+    send();
 }
 
 void sendplanetphasermsg(const PLANET &p, int16_t angle, int16_t power)
@@ -147,7 +142,7 @@ void sendplanetphasermsg(const PLANET &p, int16_t angle, int16_t power)
     putword(2, uint16_t(p.mass.x));
     putword(4, uint16_t(p.mass.y));
     putword(6, uint16_t(angle));
-    send(8);
+    send();
 }
 
 void sendplanettorpmsg(int star, int planet, int16_t angle)
@@ -157,7 +152,7 @@ void sendplanettorpmsg(int star, int planet, int16_t angle)
     msg.ioline[3] = uint8_t(planet);
     putword(4, uint16_t(angle));
     msg.ioline[6] = uint8_t(thisplayer->ptorpsout - 1);
-    send(8);
+    send();
 }
 
 void sendplanetdetonatemsg(int16_t xcor, int16_t ycor, int objnum)
@@ -166,7 +161,7 @@ void sendplanetdetonatemsg(int16_t xcor, int16_t ycor, int objnum)
     putword(2, uint16_t(xcor));
     putword(4, uint16_t(ycor));
     msg.ioline[6] = uint8_t(objnum);
-    send(8);
+    send();
 }
 
 void sendbeammsg(int star, int planet, int count, int type)
@@ -176,7 +171,7 @@ void sendbeammsg(int star, int planet, int count, int type)
     msg.ioline[3] = uint8_t(planet);
     msg.ioline[4] = uint8_t(int8_t(count));
     msg.ioline[5] = uint8_t(type);
-    send(6);
+    send();
 }
 
 void sendphitmsg(int star, int planet, int16_t count)
@@ -185,7 +180,7 @@ void sendphitmsg(int star, int planet, int16_t count)
     msg.ioline[2] = uint8_t(star);
     msg.ioline[3] = uint8_t(planet);
     putword(4, uint16_t(count));
-    send(6);
+    send();
 }
 
 void execvectormsg()
@@ -262,27 +257,10 @@ void execorbitermsg()
 
 void execplanettorpmsg()
 {
-    const PLANET *pl = namedplanet();
     const uint16_t angle = getword(4);
-    if (!peership() || !pl || angle >= 360)
+    if (!peership() || !namedplanet() || angle >= 360)
         return;
-    PTORP *t = new (std::nothrow) PTORP{};
-    if (!t)
-        return;
-    t->sx = pl->mass.sx;
-    t->sy = pl->mass.sy;
-    t->x = pl->mass.x;
-    t->y = pl->mass.y;
-    t->head = int16_t(angle);
-    t->vel = 32;
-    t->maxhit = 2000;
-    t->maxrng = 500;
-    t->playerid = msg.ioline[1];
-    t->id = msg.ioline[6];
-    t->rtime = 0;
-    t->local = 0;
-    t->next = torplist;
-    torplist = t;
+    launchpeerplanettorp(msg.ioline[2], msg.ioline[3], int16_t(angle), msg.ioline[1], msg.ioline[6]);
 }
 
 void execplanetdetonatemsg()

@@ -7,10 +7,11 @@
 
 #include <cstring>
 
-#include "link/connection.h"
+#include "link/kinds.h"
 #include "link/mail.h"
 #include "link/messages.h"
 #include "platform/serial.h"
+#include "programs/role.h"
 #include "simulation/armies.h"
 #include "simulation/defence.h"
 #include "world/world.h"
@@ -20,8 +21,6 @@ packet out_packs[256];
 packet in_pack;
 
 namespace {
-
-constexpr uint8_t NACK = 16, NEWPLAYER = 9;
 
 // Fourteen 0xFF bytes: no message identifier, so a receiver looking for a
 // packet start skips them, and one stuck in a damaged packet completes it
@@ -35,8 +34,7 @@ void take(uint8_t *bytes, int count) { asigetb(myport, reinterpret_cast<char *>(
 
 uint16_t msg_length(uint8_t msg_type)
 {
-    static constexpr uint8_t lengths[17] = {0, 8, 8, 8, 8, 8, 6, 2, 4, 2, 8, 8, 8, 6, 6, 8, 4};
-    return msg_type < sizeof lengths ? lengths[msg_type] : 0;
+    return msg_type < sizeof kindlength ? kindlength[msg_type] : 0;
 }
 
 void sendpacket(const uint8_t *inbufr, uint16_t bufsiz)
@@ -117,16 +115,16 @@ void execpacket(const packet &pack)
         return;
     }
     switch (id) {
-    case 1: execvectormsg(); break;
-    case 2: execlaunchtorpmsg(); break;
-    case 3: execshootphasermsg(); break;
-    case 4: execdetonatemsg(); break;
-    case 5: execstatusmsg(); break;
-    case 6: execorbitermsg(); break;
-    case 7: updatesystems(); break;
-    case 8: execmailmsg(); break;
-    case 9: execplayermsg(msg.ioline[1]); break;
-    case 10: {
+    case VECTOR: execvectormsg(); break;
+    case LAUNCH: execlaunchtorpmsg(); break;
+    case PHASER: execshootphasermsg(); break;
+    case DETONATE: execdetonatemsg(); break;
+    case STATUS: execstatusmsg(); break;
+    case ORBIT: execorbitermsg(); break;
+    case ALARM: updatesystems(); break;
+    case MAIL: execmailmsg(); break;
+    case NEWPLAYER: execplayermsg(msg.ioline[1]); break;
+    case PLANETPHASER: {
         const int16_t px = int16_t(getword(2)), py = int16_t(getword(4));
         const uint16_t angle = getword(6);
         const int16_t power = int16_t(msg.ioline[1] * 256);
@@ -136,12 +134,12 @@ void execpacket(const packet &pack)
             execplanetphasermsg(px, py, int16_t(angle), power);
         break;
     }
-    case 11: execplanettorpmsg(); break;
-    case 12: execplanetdetonatemsg(); break;
-    case 13: execbeammsg(); break;
-    case 14: execphitmsg(); break;
-    case 15: execdwnloadmsg(); break;
-    case 16: execnackmsg(); break;
+    case PLANETTORP: execplanettorpmsg(); break;
+    case PLANETDETONATE: execplanetdetonatemsg(); break;
+    case BEAM: execbeammsg(); break;
+    case PLANETARMIES: execphitmsg(); break;
+    case DOWNLOAD: execdwnloadmsg(); break;
+    case NACK: execnackmsg(); break;
     default: break;
     }
 }
@@ -149,7 +147,7 @@ void execpacket(const packet &pack)
 void sendnackmsg(uint8_t expected)
 {
     const uint8_t nack[4] = {NACK, uint8_t(thisplayer->ship.id), expected, 0};
-    sendpacket(nack, sizeof nack);
+    sendpacket(nack, msg_length(NACK));
 }
 
 void execnackmsg()

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/textscreen.h"
+#include "programs/role.h"
 #include "simulation/defence.h"
 #include "simulation/motion.h"
 #include "simulation/systems.h"

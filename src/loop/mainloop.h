@@ -5,7 +5,3 @@
 
 [[noreturn]] void gameloop();
 void frame();
-
-// The host's minute and ten-minute tasks, given the tick count of the
-// seconds task just run; the user side has none.
-void roleminutetasks(int32_t now);

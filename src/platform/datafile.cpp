@@ -1,39 +1,88 @@
-// Reading a data file whole, through the recorder's tap.
+// Reading a data file whole: opened without blocking and looked at before a
+// byte is read, so that a FIFO or a device under a data file's name is
+// refused at once instead of waiting for a writer that never comes.
 #include "platform/datafile.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "platform/pc.h"
+#include "platform/machine.h"
 #include "platform/recorder.h"
 
-fileread readdatafile(const char *name, std::string &bytes)
-{
-    pc::service();
-    bytes.clear();
-    fileread how = fileread::read;
-    int error = 0;
-    if (!pc::replaying()) {
-        if (std::FILE *f = std::fopen(name, "rb")) {
-            char buf[4096];
-            std::size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-                bytes.append(buf, n);
-            if (std::ferror(f)) {
-                how = fileread::unreadable;
-                error = errno ? errno : EIO;
-            }
-            std::fclose(f);
-        } else {
-            error = errno;
-            how = error == ENOENT ? fileread::absent : fileread::unreadable;
-        }
-        if (how != fileread::read)
-            bytes.clear();
+namespace {
+
+struct fd {
+    int n;
+    ~fd()
+    {
+        if (n >= 0)
+            close(n);
     }
-    how = fileread(pc::tapfile(name, int(how), error, bytes));
-    errno = error;
-    return how;
+};
+
+databytes failed(const std::string &why) { return {{}, datafrom::error, why}; }
+
+} // namespace
+
+namespace {
+
+databytes readfromdisk(const std::string &name, const std::string_view *builtin)
+{
+    const fd f{open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    if (f.n < 0) {
+        if (errno == ENOENT && builtin)
+            return {std::string(*builtin), datafrom::builtin, {}};
+        return failed(std::strerror(errno));
+    }
+    struct stat st;
+    if (fstat(f.n, &st) != 0)
+        return failed(std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        return failed("a directory, not a file");
+    if (!S_ISREG(st.st_mode))
+        return failed("not a regular file");
+    databytes out{{}, datafrom::file, {}};
+    out.bytes.reserve(size_t(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(f.n, buf, sizeof buf);
+        if (n == 0)
+            return out;
+        if (n > 0)
+            out.bytes.append(buf, size_t(n));
+        else if (errno != EINTR)
+            return failed(std::strerror(errno));
+    }
+}
+
+} // namespace
+
+databytes readdatafile(const std::string &name, const std::string_view *builtin)
+{
+    databytes d;
+    if (!pc::replaying())
+        d = readfromdisk(name, builtin);
+    // The built-in copy is the program's own: the recording need not hold it.
+    std::string &kept = d.from == datafrom::error ? d.error : d.bytes;
+    std::string recorded = d.from == datafrom::builtin ? std::string() : kept;
+    d.from = datafrom(pc::tapfile(name, int(d.from), recorded));
+    if (pc::replaying()) {
+        if (d.from == datafrom::builtin && builtin)
+            d.bytes = std::string(*builtin);
+        else
+            (d.from == datafrom::error ? d.error : d.bytes) = std::move(recorded);
+    }
+    return d;
 }
 
 bool datafileswritable() { return !pc::replaying(); }
+
+void unusabledatafile(const char *name, const std::string &what)
+{
+    std::fprintf(stderr, "%s: %s\n", name, what.c_str());
+    pcexit(2);
+}

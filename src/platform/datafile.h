@@ -1,15 +1,32 @@
-// The data files as the machine hands them to the program.  A recording run
-// writes down each file the program reads; a replay reads no file but hands
-// back what its run read, and writes none (its run wrote them already).
+// The disk as the game reads it: a data file of the current directory read
+// whole in one go, with the copy built into the program standing in when no
+// file has that name.  Every data file and key script is read here, and
+// here the recorder writes down what was read; a replay reads no file but
+// is handed what its run read.
 #pragma once
 
 #include <string>
+#include <string_view>
 
-enum class fileread { read, absent, unreadable };
+enum class datafrom { file, builtin, error };
 
-// Reads name whole into bytes; when unreadable, errno says why.
-fileread readdatafile(const char *name, std::string &bytes);
+struct databytes {
+    std::string bytes;
+    datafrom from = datafrom::error;
+    std::string error;   // why it could not be read, when from is error
+};
+
+// The bytes of the regular file name.  When nothing has that name, the
+// built-in copy if there is one (builtin not null), an error otherwise.
+// Anything else under the name (a directory, a FIFO, a device) or a file
+// that cannot be read is an error: it is opened without waiting and never
+// read, so it cannot hold up the start.
+databytes readdatafile(const std::string &name, const std::string_view *builtin = nullptr);
 
 // Whether the program's own saves of its data files take place: not in a
-// replay.
+// replay, whose run made them already.
 bool datafileswritable();
+
+// A data file that is present but unusable: the message goes to standard
+// error as "name: what" and the program ends with status 2.
+[[noreturn]] void unusabledatafile(const char *name, const std::string &what);

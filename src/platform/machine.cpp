@@ -8,19 +8,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 #include <string_view>
 
+#include "platform/datafile.h"
 #include "platform/keyscript.h"
 #include "platform/pc.h"
 #include "platform/recorder.h"
-
-#ifndef VX_VERSION
-#define VX_VERSION "1.0.0"
-#endif
 
 namespace pc {
 
@@ -265,14 +260,12 @@ void loadkeys(const std::string &file)
     if (file == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     } else {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "keys %s: cannot be read\n", file.c_str());
+        databytes script = readdatafile(file);
+        if (script.from != datafrom::file) {
+            std::fprintf(stderr, "keys %s: cannot be read: %s\n", file.c_str(), script.error.c_str());
             std::exit(2);
         }
-        std::ostringstream all;
-        all << in.rdbuf();
-        text = all.str();
+        text = std::move(script.bytes);
     }
     std::vector<pc::scriptkey> keys;
     pc::scripterror error;

@@ -72,9 +72,13 @@ void flush()
     rec.payload.clear();
 }
 
+// Where in the run an event comes: after call n it is 2n, inside a wait
+// that follows call n (before call n + 1) it is 2n + 1.
+uint64_t here() { return 2 * calls + (waitdepth > 0 ? 1 : 0); }
+
 void put(recordevent e)
 {
-    e.place = calls;
+    e.place = here();
     if (rec.payload.empty())
         rec.firstunwritten = steady::now();
     appendevent(rec.payload, e, rec.lastplace);
@@ -94,6 +98,7 @@ struct replay {
     bool anchored = false, paused = false;
     double factor = 1.0;
     bool ending = false;
+    uint64_t at = 0;     // the place the replay has reached
 };
 replay rp;
 
@@ -104,16 +109,17 @@ std::string what(std::size_t i)
     if (i >= rp.r.events.size())
         return "nothing more";
     const recordevent &e = rp.r.events[i];
-    return std::string(recordkindname(e.kind)) + " at call " + std::to_string(e.place);
+    return std::string(recordkindname(e.kind)) + " at call " + std::to_string(e.place / 2) +
+           (e.place % 2 ? " (in a wait)" : "");
 }
 
 [[noreturn]] void diverged(const std::string &asked)
 {
     endtextcopy();
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: replay diverged at input %zu (the recording has %s, the program %s at call %llu)\n",
+    std::fprintf(stderr, "%s: replay diverged at input %zu (the recording has %s, the program %s at call %llu%s)\n",
                  program.c_str(), rp.next + 1, what(rp.next).c_str(), asked.c_str(),
-                 static_cast<unsigned long long>(calls));
+                 static_cast<unsigned long long>(rp.at / 2), rp.at % 2 ? " (in a wait)" : "");
     std::fflush(stderr);
     std::_Exit(2);
 }
@@ -180,15 +186,16 @@ bool servicekind(recordkind k)
            (k == recordkind::exit);
 }
 
-// Everything that came in from outside up to this call.
-void handin()
+// Everything that came in from outside up to this place.
+void handin(uint64_t place)
 {
+    rp.at = place;
     while (rp.next < rp.r.events.size()) {
         const recordevent &e = rp.r.events[rp.next];
-        if (e.place > calls)
+        if (e.place > place)
             return;
         if (!servicekind(e.kind) || (e.kind == recordkind::exit && e.x == 0)) {
-            if (e.place < calls)
+            if (e.place < place)
                 diverged("went on past it");
             return;
         }
@@ -222,7 +229,7 @@ const recordevent &take(recordkind k, const char *asked)
         runout(std::string("asked for ") + asked);
     const recordevent &e = rp.r.events[rp.next];
     const bool stick = k == recordkind::stick && e.kind == recordkind::samestick;
-    if ((e.kind != k && !stick) || e.place != calls)
+    if ((e.kind != k && !stick) || e.place != rp.at)
         diverged(std::string("asked for ") + asked);
     ++rp.next;
     return e;
@@ -293,7 +300,7 @@ void tapservice()
         return;
     ++calls;
     if (now == mode::replay && !rp.ending)
-        handin();
+        handin(2 * calls);
     else if (now == mode::record && !rec.payload.empty() && steady::now() - rec.firstunwritten >= FLUSHPERIOD)
         flush();
 }
@@ -312,7 +319,10 @@ int32_t replayedticks() { return rp.ticks; }
 
 void replaywait()
 {
-    if (rp.next >= rp.r.events.size() && !rp.ending)
+    if (rp.ending)
+        return;
+    handin(2 * calls + 1);
+    if (rp.next >= rp.r.events.size())
         runout("waited");
 }
 
@@ -321,7 +331,7 @@ int replayexitshere()
     if (rp.next >= rp.r.events.size())
         return -1;
     const recordevent &e = rp.r.events[rp.next];
-    return e.kind == recordkind::exit && e.x == 0 && e.place == calls ? int(e.value) : -1;
+    return e.kind == recordkind::exit && e.x == 0 && e.place == rp.at ? int(e.value) : -1;
 }
 
 void replaydiverged(const std::string &asked) { diverged(asked); }
@@ -450,19 +460,18 @@ uint32_t tapseed(uint32_t live)
     return take(recordkind::seed, "seeded the random numbers").value;
 }
 
-int tapfile(const std::string &name, int status, int &error, std::string &bytes)
+int tapfile(const std::string &name, int from, std::string &bytes)
 {
     if (now == mode::record) {
         recordevent e;
         e.kind = recordkind::file;
-        e.value = uint32_t(status);
-        e.x = uint32_t(error);
+        e.value = uint32_t(from);
         e.bytes = name + '\0' + bytes;
         put(e);
-        return status;
+        return from;
     }
     if (now != mode::replay)
-        return status;
+        return from;
     const recordevent &e = take(recordkind::file, ("read " + name).c_str());
     const auto nul = e.bytes.find('\0');
     if (e.bytes.compare(0, nul, name) != 0) {
@@ -470,7 +479,6 @@ int tapfile(const std::string &name, int status, int &error, std::string &bytes)
         diverged("read " + name);
     }
     bytes = e.bytes.substr(nul + 1);
-    error = int(e.x);
     return int(e.value);
 }
 

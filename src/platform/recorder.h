@@ -74,9 +74,10 @@ void runticks();
 void putkey(uint16_t key);
 void linearrived(int port, const char *bytes, std::size_t n);
 
-// A data file read: how it went (0 read, 1 absent, 2 unreadable, with the
-// error number) and its bytes.  In a replay the recorded ones are handed back.
-int tapfile(const std::string &name, int status, int &error, std::string &bytes);
+// A data file read: where its bytes came from (0 the file, 1 the built-in
+// copy, 2 an error) and the bytes (or why it failed).  In a replay the
+// recorded ones are handed back.
+int tapfile(const std::string &name, int from, std::string &bytes);
 
 // The end of the run: written down, or checked against the recording.
 void tapexit(int code, bool fromoutside);

@@ -150,7 +150,6 @@ bool readevent(reader &rd, recordevent &e, uint64_t &place)
     case recordkind::file: {
         std::string name = rd.bytes();
         e.value = rd.byte();
-        e.x = uint32_t(rd.number(4095));
         std::string content = rd.bytes();
         if (name.empty() || name.find('\0') != std::string::npos || e.value > 2)
             return false;
@@ -237,14 +236,12 @@ void appendevent(std::string &payload, const recordevent &e, uint64_t previouspl
         break;
     case recordkind::stick:
         payload.push_back(char(e.value));
-        putnumber(payload, e.x);
         putnumber(payload, e.y);
         break;
     case recordkind::file: {
         const auto nul = e.bytes.find('\0');
         putbytes(payload, std::string_view(e.bytes).substr(0, nul));
         payload.push_back(char(e.value));
-        putnumber(payload, e.x);
         putbytes(payload, nul == std::string::npos ? std::string_view() : std::string_view(e.bytes).substr(nul + 1));
         break;
     }

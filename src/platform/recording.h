@@ -9,9 +9,10 @@
 // at switch-on.  Every later block holds whole events.  All numbers are
 // little-endian; counts and values inside payloads are unsigned LEB128.
 //
-// An event happened at a place in the run: the number of platform calls the
-// program had made by then (calls made inside the machine's own waits do not
-// count, so that the place does not depend on how long a wait took).  Each
+// An event happened at a place in the run: twice the number of platform
+// calls the program had made by then, plus one when it came inside one of
+// the machine's own waits (calls made inside those do not count, so that the
+// place does not depend on how long a wait took).  Each
 // event starts with one byte: its kind in the low four bits and how many
 // calls passed since the previous event in the high four (15: the rest
 // follows as a number).
@@ -37,7 +38,7 @@ enum class recordkind : uint8_t {
     stick = 7,      // the game port was fired: value bit 0 a stick answered, bits 1-2 buttons; x, y its timers
     samestick = 8,  // ... with the same reading as the time before
     seed = 9,       // the random numbers seeded with value
-    file = 10,      // a data file read: value 0 read, 1 absent, 2 unreadable (x the error); bytes name NUL content
+    file = 10,      // a data file read: value 0 from the file, 1 the built-in copy, 2 an error; bytes name NUL content or why
     exit = 11,      // the run ended with status value; x 1 when the end came from outside (the window closed)
 };
 constexpr int RECORDKINDS = 12;
@@ -45,7 +46,7 @@ const char *recordkindname(recordkind k);
 
 struct recordevent {
     recordkind kind{};
-    uint64_t place = 0;     // platform calls made before it happened
+    uint64_t place = 0;     // 2 x platform calls made before it happened, + 1 inside a wait
     uint32_t value = 0;
     uint8_t port = 0;
     uint32_t x = 0, y = 0;

@@ -5,6 +5,7 @@
 #include "link/messages.h"
 #include "platform/random.h"
 #include "simulation/defence.h"
+#include "world/trig.h"
 #include "world/world.h"
 
 namespace {
@@ -12,10 +13,9 @@ namespace {
 // One minute's step along the body's circle about (cx, cy).
 void circlestep(BODY &b, int16_t cx, int16_t cy)
 {
-    int32_t a = (b.head == 1 ? b.angle - b.inc : b.angle + b.inc) % 360;
-    b.angle = int16_t(a < 0 ? a + 360 : a);
-    b.x = int16_t(cx + ((sine[b.angle] * b.radius) >> 9));
-    b.y = int16_t(cy + ((cosine[b.angle] * b.radius) >> 9));
+    b.angle = reducedeg(b.head == 1 ? b.angle - b.inc : b.angle + b.inc);
+    b.x = int16_t(cx + stepx(b.radius, b.angle));
+    b.y = int16_t(cy + stepy(b.radius, b.angle));
 }
 
 // Armies grow without limit but for the 16 bits that hold them: a planet

@@ -9,18 +9,9 @@
 #include "display/tactical.h"
 #include "link/messages.h"
 #include "simulation/systems.h"
+#include "world/trig.h"
 
 namespace {
-
-// One step of length len along heading h (table steps, arithmetic shift).
-int16_t stepx(int32_t len, int h) { return int16_t((sine[h] * len) >> 9); }
-int16_t stepy(int32_t len, int h) { return int16_t((cosine[h] * len) >> 9); }
-
-int16_t mod360(int32_t a)
-{
-    a %= 360;
-    return int16_t(a < 0 ? a + 360 : a);
-}
 
 void shieldpass(PLAYER *p) { updateshieldsnhull(p, 3); }
 
@@ -59,8 +50,8 @@ void updateship(PLAYER *p)
         v.x = int16_t(v.x + stepx(run, v.head));
         v.y = int16_t(v.y + stepy(run, v.head));
     } else if (p != thisplayer || orbitpasses(p)) {
-        v.orbitangle = mod360(v.orbitdir == 1 ? v.orbitangle - run : v.orbitangle + run);
-        v.head = mod360(v.orbitangle + 180);
+        v.orbitangle = reducedeg(v.orbitdir == 1 ? v.orbitangle - run : v.orbitangle + run);
+        v.head = reducedeg(v.orbitangle + 180);
         v.x = int16_t(v.body->x + stepx(v.orbitdist, v.orbitangle));
         v.y = int16_t(v.body->y + stepy(v.orbitdist, v.orbitangle));
     }
@@ -106,12 +97,12 @@ void tendorbiter(PLAYER *p)
         v.orbitdir = rng % 2;
         v.vel = int16_t(3 - rng / 283);
         v.orbitangle = findangle(wrapdiff(v.y, b->y), wrapdiff(v.x, b->x));
-        v.head = mod360(v.orbitangle + 180);
+        v.head = reducedeg(v.orbitangle + 180);
         v.orbitdist = rng;
         v.body = b;
         v.inorbit = 1;
     } else {
-        v.head = mod360(v.orbitangle + (v.orbitdir == 1 ? 270 : 90));
+        v.head = reducedeg(v.orbitangle + (v.orbitdir == 1 ? 270 : 90));
         v.vel = int16_t(8 * v.vel);
         v.inorbit = 0;
     }

@@ -13,6 +13,7 @@
 #include "platform/graphics.h"
 #include "simulation/damage.h"
 #include "sound/effects.h"
+#include "world/trig.h"
 
 namespace {
 
@@ -26,20 +27,14 @@ constexpr int16_t PTORPFUSE = 100;       // du on each axis, exclusive
 
 int16_t torpstrength(int16_t maxtorps) { return int16_t(6144 / maxtorps); }
 
-// The tables hold headings 0-359; any other bearing is reduced into them.
-int tableangle(int32_t a)
-{
-    a %= 360;
-    return int(a < 0 ? a + 360 : a);
-}
-
 // A torpedo's step in a frame, like a ship in free flight.
 void fly(int16_t &x, int16_t &y, int16_t head, int16_t vel)
 {
-    const int h = tableangle(head);
+    // The tables hold headings 0-359; any other is reduced into them.
+    const int h = reducedeg(head);
     const int32_t run = int32_t(vel) * ticks;
-    x = int16_t(x + ((sine[h] * run) >> 9));
-    y = int16_t(y + ((cosine[h] * run) >> 9));
+    x = int16_t(x + stepx(run, h));
+    y = int16_t(y + stepy(run, h));
 }
 
 bool near(int16_t x, int16_t y, const VESSEL &s, int32_t reach, bool inclusive)
@@ -80,6 +75,27 @@ void blastplanets(const TORP &t)
     }
 }
 
+// A planet torpedo leaving planet pl of system s on heading a, at the head
+// of torplist; null when no storage can be had for it.
+PTORP *newplanettorp(int s, int pl, int16_t a)
+{
+    PTORP *t = new (std::nothrow) PTORP{};
+    if (!t)
+        return nullptr;
+    const BODY &planet = systm[s].planet[pl].mass;
+    t->sx = planet.sx;
+    t->sy = planet.sy;
+    t->head = a;
+    t->vel = PTORPSPEED;
+    t->maxhit = PTORPHIT;
+    t->maxrng = PTORPRANGE;
+    t->x = planet.x;
+    t->y = planet.y;
+    t->next = torplist;
+    torplist = t;
+    return t;
+}
+
 } // namespace
 
 int launchtorp(PLAYER *p)
@@ -98,7 +114,7 @@ int launchtorp(PLAYER *p)
         v.fuel = int16_t(fuel);
         t.ltime = int16_t(biostime());
     }
-    const int h = tableangle(v.lastbearing);
+    const int h = reducedeg(v.lastbearing);
     t.sx = v.sx;
     t.sy = v.sy;
     t.head = v.lastbearing;
@@ -106,8 +122,8 @@ int launchtorp(PLAYER *p)
     t.maxhit = torpstrength(v.maxtorps);
     t.maxrng = TORPRANGE;
     // Half the blast range ahead of the ship on the aim bearing.
-    t.x = int16_t(v.x + ((TORPRANGE * sine[h]) >> 10));
-    t.y = int16_t(v.y + ((TORPRANGE * cosine[h]) >> 10));
+    t.x = int16_t(v.x + stepx(TORPRANGE / 2, h));
+    t.y = int16_t(v.y + stepy(TORPRANGE / 2, h));
     v.torpsout = int16_t(n + 1);
     return 1;
 }
@@ -167,24 +183,23 @@ int launchplanettorp(int s, int pl, int16_t a, int16_t runtime)
 {
     if (thisplayer->ship.cloaked)
         return 0;
-    PTORP *t = new (std::nothrow) PTORP{};
+    PTORP *t = newplanettorp(s, pl, a);
     if (!t)
         return 0;
-    const BODY &planet = systm[s].planet[pl].mass;
-    t->sx = planet.sx;
-    t->sy = planet.sy;
-    t->head = a;
-    t->vel = PTORPSPEED;
-    t->maxhit = PTORPHIT;
-    t->maxrng = PTORPRANGE;
-    t->x = planet.x;
-    t->y = planet.y;
     t->rtime = runtime;
     t->local = 1;
     t->playerid = thisplayer->ship.id;
     t->id = thisplayer->ptorpsout++;
-    t->next = torplist;
-    torplist = t;
+    return 1;
+}
+
+int launchpeerplanettorp(int s, int pl, int16_t a, int16_t playerid, int16_t torpid)
+{
+    PTORP *t = newplanettorp(s, pl, a);
+    if (!t)
+        return 0;
+    t->playerid = playerid;
+    t->id = torpid;
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "input/fkeys.h"
 #include "platform/random.h"
 #include "platform/textscreen.h"
+#include "programs/role.h"
 #include "simulation/motion.h"
 #include "world/trig.h"
 #include "world/universe.h"

@@ -1,48 +1,117 @@
 // The game state as one JSON object, for the tests that watch the programs
-// from outside.
+// from outside.  One ship and one system a line, so that two dumps compare
+// line by line.
 #include "world/statedump.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
 
 #include "link/mail.h"
 #include "link/packet.h"
-#include "world/startup.h"
+#include "programs/role.h"
 #include "world/world.h"
 
 namespace {
 
-void putstring(std::FILE *f, const char *s, size_t max)
+using json = nlohmann::ordered_json;
+
+// A name or a line of the game's 8-bit characters: byte n is character n.
+std::string text(const char *s, size_t max)
 {
-    std::fputc('"', f);
+    std::string out;
     for (size_t i = 0; i < max && s[i]; ++i) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == '"' || c == '\\')
-            std::fprintf(f, "\\%c", c);
-        else if (c < 0x20 || c >= 0x7f)
-            std::fprintf(f, "\\u%04x", c);
-        else
-            std::fputc(c, f);
+        if (c < 0x80) {
+            out += char(c);
+        } else {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        }
     }
-    std::fputc('"', f);
+    return out;
 }
 
-void putbody(std::FILE *f, const BODY &b)
+json body(const BODY &b)
 {
-    std::fprintf(f, "\"name\":");
-    putstring(f, b.name, sizeof b.name);
-    std::fprintf(f, ",\"id\":%d,\"class\":%d,\"x\":%d,\"y\":%d,\"head\":%d,\"radius\":%d,\"angle\":%d,\"inc\":%d",
-                 b.id, b.cls, b.x, b.y, b.head, b.radius, b.angle, b.inc);
+    return {{"name", text(b.name, sizeof b.name)}, {"id", b.id}, {"class", b.cls}, {"x", b.x}, {"y", b.y},
+            {"head", b.head}, {"radius", b.radius}, {"angle", b.angle}, {"inc", b.inc}};
 }
 
-void putship(std::FILE *f, const PLAYER *p)
+json ship(const PLAYER *p)
 {
     const VESSEL &v = p->ship;
-    std::fprintf(f,
-                 "{\"slot\":%d,\"id\":%d,\"x\":%d,\"y\":%d,\"head\":%d,\"vel\":%d,\"sstat\":%d,\"hstat\":%d,"
-                 "\"fuel\":%d,\"etmp\":%d,\"cloaked\":%d,\"wins\":%d,\"losses\":%d,\"armies\":%d,"
-                 "\"torpsout\":%d,\"inorbit\":%d,\"lastbearing\":%d,\"maxwarp\":%d}",
-                 int(p - player), v.id, v.x, v.y, v.head, v.vel, v.sstat, v.hstat, v.fuel, int(v.etmp),
-                 v.cloaked, v.wins, v.losses, v.armies, v.torpsout, v.inorbit, v.lastbearing, v.maxwarp);
+    return {{"slot", int(p - player)}, {"id", v.id},         {"x", v.x},           {"y", v.y},
+            {"head", v.head},          {"vel", v.vel},       {"sstat", v.sstat},   {"hstat", v.hstat},
+            {"fuel", v.fuel},          {"etmp", v.etmp},     {"cloaked", v.cloaked}, {"wins", v.wins},
+            {"losses", v.losses},      {"armies", v.armies}, {"torpsout", v.torpsout}, {"inorbit", v.inorbit},
+            {"lastbearing", v.lastbearing}, {"maxwarp", v.maxwarp}};
+}
+
+json state()
+{
+    json ships = json::array();
+    if (thisplayer) {
+        const PLAYER *p = thisplayer;
+        int guard = 0;
+        do {
+            ships.push_back(ship(p));
+            p = p->ship.next;
+        } while (p && p != thisplayer && ++guard < NPLAYERS);
+    }
+    json systems = json::array();
+    for (const SYSTEM &sys : systm) {
+        json star = body(sys.star.mass);
+        star["xc"] = sys.star.xc;
+        star["yc"] = sys.star.yc;
+        json planets = json::array();
+        for (const PLANET &pl : sys.planet) {
+            json planet = body(pl.mass);
+            planet["armies"] = pl.armies;
+            planet["armytype"] = pl.armytype;
+            planets.push_back(planet);
+        }
+        systems.push_back({{"star", star}, {"planets", planets}});
+    }
+    int ptorps = 0;
+    for (const PTORP *t = torplist; t; t = t->next)
+        ++ptorps;
+    json mail = json::array();
+    for (const auto &line : messages.msgs)
+        mail.push_back(text(line, sizeof line));
+    return {{"role", rolename},
+            {"connected", connected},
+            {"downloaded", downloaded},
+            {"playercnt", playercnt},
+            {"ships", ships},
+            {"systems", systems},
+            {"ptorps", ptorps},
+            {"link", {{"out_sequence", out_sequence}, {"in_sequence", in_sequence}}},
+            {"mail", {{"front", messages.front}, {"rear", messages.rear}, {"msgs", mail}}}};
+}
+
+// Every value as the library writes it (non-ASCII characters escaped); the
+// counts on the first line, then one field a line and one ship or system a
+// line.
+std::string layout(const json &doc)
+{
+    auto put = [](const json &v) { return v.dump(-1, ' ', true); };
+    std::string out = "{";
+    int n = 0;
+    for (const auto &[key, value] : doc.items()) {
+        out += n == 0 ? "" : n < 4 ? "," : ",\n";
+        out += put(key) + ":";
+        if (value.is_array() && !value.empty() && value.front().is_object()) {
+            out += "[";
+            for (size_t i = 0; i < value.size(); ++i)
+                out += (i ? ",\n" : "\n") + put(value[i]);
+            out += "]";
+        } else {
+            out += put(value);
+        }
+        ++n;
+    }
+    return out + "}\n";
 }
 
 } // namespace
@@ -54,41 +123,7 @@ void writestatedump(const char *path)
         std::fprintf(stderr, "%s: cannot write the state dump\n", path);
         return;
     }
-    std::fprintf(f, "{\"role\":\"%s\",\"connected\":%d,\"downloaded\":%d,\"playercnt\":%d,\n\"ships\":[",
-                 userrole ? "user" : "host", connected, downloaded, playercnt);
-    if (thisplayer) {
-        const PLAYER *p = thisplayer;
-        int guard = 0;
-        do {
-            std::fprintf(f, "%s\n", p == thisplayer ? "" : ",");
-            putship(f, p);
-            p = p->ship.next;
-        } while (p && p != thisplayer && ++guard < NPLAYERS);
-    }
-    std::fprintf(f, "],\n\"systems\":[");
-    for (int s = 0; s < NSYSTEMS; ++s) {
-        const SYSTEM &sys = systm[s];
-        std::fprintf(f, "%s\n{\"star\":{", s ? "," : "");
-        putbody(f, sys.star.mass);
-        std::fprintf(f, ",\"xc\":%d,\"yc\":%d},\"planets\":[", sys.star.xc, sys.star.yc);
-        for (int k = 0; k < 3; ++k) {
-            std::fprintf(f, "%s{", k ? "," : "");
-            putbody(f, sys.planet[k].mass);
-            std::fprintf(f, ",\"armies\":%d,\"armytype\":%d}", sys.planet[k].armies, sys.planet[k].armytype);
-        }
-        std::fprintf(f, "]}");
-    }
-    int ptorps = 0;
-    for (const PTORP *t = torplist; t; t = t->next)
-        ++ptorps;
-    std::fprintf(f, "],\n\"ptorps\":%d,\n\"link\":{\"out_sequence\":%d,\"in_sequence\":%d},\n", ptorps,
-                 out_sequence, in_sequence);
-    std::fprintf(f, "\"mail\":{\"front\":%d,\"rear\":%d,\"msgs\":[", messages.front, messages.rear);
-    for (int i = 0; i < 12; ++i) {
-        if (i)
-            std::fputc(',', f);
-        putstring(f, messages.msgs[i], sizeof messages.msgs[i]);
-    }
-    std::fprintf(f, "]}}\n");
+    const std::string dump = layout(state());
+    std::fwrite(dump.data(), 1, dump.size(), f);
     std::fclose(f);
 }

@@ -3,7 +3,8 @@
 // angle is rounded to a 32-bit float before the sine is taken.
 #include <cmath>
 #include "world/trig.h"
-#include "world/world.h"
+
+int32_t sine[360], cosine[360];
 
 void maketrigtables()
 {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/datafile.h"
-#include "platform/machine.h"
 #include "world/builtin.h"
 #include "world/universe.h"
 #include "world/world.h"
@@ -18,8 +17,9 @@ const char *const UNIVERSE = "universe.dat";
 // Record n (from 1) is the body that row n - 1 of the name table names.
 [[noreturn]] void unusable(int record, const char *what)
 {
-    std::fprintf(stderr, "%s: record %d (%s): %s\n", UNIVERSE, record, names[record - 1].name, what);
-    pcexit(2);
+    char where[120];
+    std::snprintf(where, sizeof where, "record %d (%s): %s", record, names[record - 1].name, what);
+    unusabledatafile(UNIVERSE, where);
 }
 
 // Reads "%s %d %d %d %d %d %d %d %d %d %d": a word, then ten decimal numbers,
@@ -89,32 +89,15 @@ struct recordreader {
 
 } // namespace
 
-bool readwhole(const char *path, std::string &out)
-{
-    std::FILE *f = std::fopen(path, "rb");
-    if (!f)
-        return false;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
-
 void universereadin()
 {
-    std::string text;
-    if (const fileread how = readdatafile(UNIVERSE, text); how != fileread::read) {
-        if (how == fileread::unreadable) {
-            std::fprintf(stderr, "%s: cannot read: %s\n", UNIVERSE, std::strerror(errno));
-            pcexit(2);
-        }
+    const std::string_view builtin = builtincopy(builtin_universe, builtin_universe_size);
+    const databytes file = readdatafile(UNIVERSE, &builtin);
+    if (file.from == datafrom::error)
+        unusabledatafile(UNIVERSE, "cannot read: " + file.error);
+    if (file.from == datafrom::builtin)
         std::fprintf(stderr, "%s: not found, using the built-in galaxy\n", UNIVERSE);
-        text.assign(reinterpret_cast<const char *>(builtin_universe), builtin_universe_size);
-    }
+    const std::string &text = file.bytes;
     if (text.find('\0') != std::string::npos)
         unusable(1, "not a text file");
     recordreader in{text.c_str()};

@@ -48,10 +48,9 @@ int32_t starttime, startframe, startsec, starttensec, startmin, startten;
 int16_t ticks = 1;
 int16_t gettinghelp;
 
-int32_t sine[360], cosine[360];
-
 int16_t maxx, maxy, hafx, hafy, qtrx, qtry;
 int16_t charwd = 1, charht = 1;
 int32_t perspect = 40000;
 float xsf, ysf;
 int16_t nameson = 1;
+int16_t cursorx, cursory, pointmode;

@@ -130,12 +130,11 @@ extern int32_t starttime, startframe, startsec, starttensec, startmin, startten;
 extern int16_t ticks;
 extern int16_t gettinghelp;
 
-extern int32_t sine[360], cosine[360];
-
 extern int16_t maxx, maxy, hafx, hafy, qtrx, qtry, charwd, charht;
 extern int32_t perspect;
 extern float xsf, ysf;
 extern int16_t nameson;
+extern int16_t cursorx, cursory, pointmode;   // the sensor and aiming cursor
 
 // Wrapped difference of two world coordinates: the shorter way round.
 inline int16_t wrapdiff(int16_t a, int16_t b) { return static_cast<int16_t>(a - b); }

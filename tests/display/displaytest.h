@@ -11,6 +11,7 @@
 #include "display/tactical.h"
 #include "platform/graphics.h"
 #include "platform/pc.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 #include "world/trig.h"
 
@@ -59,15 +60,7 @@ struct displaytest : ::testing::Test {
     }
     void SetUp() override
     {
-        thisplayer = &player[0];
-        player[0].ship = VESSEL{};
-        player[0].ship.next = &player[0];
-        for (SYSTEM &s : systm) {
-            s.star.mass.cls = 0;
-            for (PLANET &p : s.planet)
-                p.mass.cls = 0;
-        }
-        torplist = nullptr;
+        resetgame();
         charht = 1;
         nameson = 1;
         setperspect(4000);

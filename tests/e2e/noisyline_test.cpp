@@ -18,7 +18,9 @@
 #include <tuple>
 #include <vector>
 
+#include "link/kinds.h"
 #include "link/packet.h"
+#include "platform/recording.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
 
@@ -175,7 +177,7 @@ int lastsequence(const std::vector<uint8_t> &line, int &packets)
         uint8_t sum = line[i + len];
         for (size_t k = 0; k < len; ++k)
             sum = uint8_t(sum + line[i + k]);
-        if (sum == line[i + len + 1] && line[i] != 16) {
+        if (sum == line[i + len + 1] && line[i] != NACK) {
             last = line[i + len];
             ++packets;
         }
@@ -184,11 +186,13 @@ int lastsequence(const std::vector<uint8_t> &line, int &packets)
     return last;
 }
 
-// Packets that a receiver reading the line finds damaged (a checksum that
-// does not match).
+// Packets that the receiver finds damaged (a checksum that does not match),
+// reading the line as it does: packets in order from number 0, and the raw
+// text that follows an accepted mail header taken as text.
 int damagedpackets(const std::vector<uint8_t> &line)
 {
     int damaged = 0;
+    uint8_t expected = 0;
     for (size_t i = 0; i < line.size();) {
         const uint16_t len = msg_length(line[i]);
         if (len == 0) {
@@ -200,10 +204,32 @@ int damagedpackets(const std::vector<uint8_t> &line)
         uint8_t sum = line[i + len];
         for (size_t k = 0; k < len; ++k)
             sum = uint8_t(sum + line[i + k]);
-        damaged += sum != line[i + len + 1];
+        const size_t at = i;
         i += len + 2;
+        if (sum != line[at + len + 1]) {
+            ++damaged;
+        } else if (line[at] != NACK && line[at + len] == expected) {
+            ++expected;
+            if (line[at] == MAIL)
+                i += size_t(line[at + 2] | line[at + 3] << 8);
+        }
     }
     return damaged;
+}
+
+// Every byte that arrived on the line, as a recording holds them.
+std::string arrivedbytes(const std::filesystem::path &recording)
+{
+    std::ifstream in(recording, std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    pc::recordfile r;
+    std::string error;
+    EXPECT_TRUE(pc::readrecording(file, r, error)) << error;
+    std::string bytes;
+    for (const auto &e : r.events)
+        if (e.kind == pc::recordkind::arrived)
+            bytes += e.bytes;
+    return bytes;
 }
 
 // What vxline reads in a recording, as JSON.
@@ -324,9 +350,22 @@ TEST_P(noisyline, NacksMakeEveryLossGoodOnceTheLineIsClean)
     for (const auto &[name, dir, folder] :
          {std::tuple{"the host", &up, hostdir}, std::tuple{"the user", &down, userdir}}) {
         SCOPED_TRACE(name);
+        // The recording holds what the relay delivered, and at most the
+        // modem's NO CARRIER after it (which may finish a packet the cut
+        // left half sent).
+        const std::string arrived = arrivedbytes(folder / "run.vxr");
+        const std::string relayed(dir->line.begin(), dir->line.end());
+        const auto from = arrived.find(relayed.substr(0, 64));
+        ASSERT_NE(from, std::string::npos);
+        const std::string tail = arrived.substr(std::min(arrived.size(), from + relayed.size()));
+        EXPECT_EQ(arrived.substr(from, relayed.size()), relayed);
+        EXPECT_TRUE(tail.empty() || tail == "3\r") << tail;
+        std::vector<uint8_t> received = dir->line;
+        received.insert(received.end(), tail.begin(), tail.end());
+
         const nlohmann::json report = linereport(folder / "run.vxr");
         const auto &summary = report["summary"][0];
-        EXPECT_EQ(summary["received"]["damaged"], damagedpackets(dir->line));
+        EXPECT_EQ(summary["received"]["damaged"], damagedpackets(received));
         nacks += long(summary["sent"]["nacks"]);
         resent += long(summary["sent"]["resent"]);
         damaged += long(summary["received"]["damaged"]);

@@ -2,6 +2,7 @@
 // downloads, the icons loaded again on the galaxy received, and then the
 // host's answer to our new-player message and the rest of play.
 #include "fuzz/linkfeed.h"
+#include "programs/user/download.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

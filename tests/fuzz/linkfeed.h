@@ -13,6 +13,7 @@
 #include "link/messages.h"
 #include "link/packet.h"
 #include "platform/serial.h"
+#include "support/reset.h"
 #include "world/startup.h"
 #include "world/trig.h"
 #include "world/universe.h"
@@ -43,15 +44,6 @@ inline void startgame()
     std::memcpy(shippedgalaxy, systm, sizeof systm);
 }
 
-inline void freeplanettorps()
-{
-    while (torplist) {
-        PTORP *next = torplist->next;
-        delete torplist;
-        torplist = next;
-    }
-}
-
 // A fresh ship of race `race` with ship id `id` in slot `slot`.
 inline void makeship(int slot, int race, uint8_t id)
 {
@@ -74,29 +66,10 @@ inline void makeship(int slot, int race, uint8_t id)
 // counters and an empty mail ring.
 inline void resetgame(uint8_t ourid)
 {
-    freeplanettorps();
-    for (PLAYER &p : player)
-        p = PLAYER{};
-    for (PLAYER *&e : pmap)
-        e = nullptr;
     // The icons are the ones loaded last (the user side loads them again).
-    ICON icons[NSYSTEMS][4][3];
-    for (int s = 0; s < NSYSTEMS; ++s)
-        for (int k = 0; k < 4; ++k)
-            std::memcpy(icons[s][k], k ? systm[s].planet[k - 1].mass.image : systm[s].star.mass.image, sizeof icons[s][k]);
-    std::memcpy(systm, shippedgalaxy, sizeof systm);
-    for (int s = 0; s < NSYSTEMS; ++s)
-        for (int k = 0; k < 4; ++k)
-            std::memcpy(k ? systm[s].planet[k - 1].mass.image : systm[s].star.mass.image, icons[s][k], sizeof icons[s][k]);
+    ::resetgame(shippedgalaxy);
     makeship(0, (ourid >> 4) + 1, ourid);
-    thisplayer = crntplayer = &player[0];
     player[0].ship.next = &player[0];
-    playercnt = 1;
-    out_sequence = in_sequence = pack_size = 0;
-    for (packet &p : out_packs)
-        p = packet{};
-    std::memset(&msg, 0, sizeof msg);
-    messages = mailque{};
 }
 
 // Port 0 opened on the input's bytes, as the connection dialogue opens it.

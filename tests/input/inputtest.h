@@ -15,6 +15,7 @@
 #include "link/mail.h"
 #include "link/packet.h"
 #include "platform/pc.h"
+#include "support/reset.h"
 #include "world/trig.h"
 #include "world/world.h"
 
@@ -54,19 +55,13 @@ protected:
         pc::resetkeyboard();
         pc::resettextscreen();
         maketrigtables();
-        std::memset(systm, 0, sizeof systm);
-        std::memset(player, 0, sizeof player);
-        thisplayer = crntplayer = &player[0];
-        me().next = thisplayer;
+        resetgame();
         me().maxwarp = 20;
         me().hstat = me().sstat = 4096;
         me().fuel = 32000;
         me().maxtorps = 10;
-        playercnt = 1;
         editing = cctr = pointmode = 0;
         std::memset(command, 0, sizeof command);
-        gettinghelp = connected = 0;
-        messages = {};
         std::memset(fkeys, 0, sizeof fkeys);
         maxx = 640, maxy = 350, hafx = 320, hafy = 175, charht = 10;
         gamegrafmode = 1, active_page = 1, visual_page = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link/connection.h"
+#include "programs/role.h"
 #include "link/twoships.h"
 
 namespace {

@@ -4,32 +4,16 @@
 // galaxy.
 #pragma once
 
-#include <cstring>
-
 #include "link/messages.h"
 #include "link/packet.h"
+#include "support/reset.h"
 #include "world/world.h"
 
 constexpr uint8_t OURID = 0x30, PEERID = 0x41;
 
-inline void freeplanettorps()
-{
-    while (torplist) {
-        PTORP *next = torplist->next;
-        delete torplist;
-        torplist = next;
-    }
-}
-
 inline void resettwoships()
 {
-    freeplanettorps();
-    for (PLAYER &p : player)
-        p = PLAYER{};
-    for (PLAYER *&e : pmap)
-        e = nullptr;
-    for (SYSTEM &s : systm)
-        s = SYSTEM{};
+    resetgame();
     for (int i = 0; i < 2; ++i) {
         VESSEL &v = player[i].ship;
         v.sstat = v.hstat = 4096;
@@ -38,7 +22,6 @@ inline void resettwoships()
         v.maxtorps = 10;
         v.secsshot = 10;
     }
-    thisplayer = crntplayer = &player[0];
     player[0].ship.id = OURID;
     player[1].ship.id = PEERID;
     player[0].ship.next = &player[1];
@@ -47,11 +30,6 @@ inline void resettwoships()
     pmap[PEERID] = &player[1];
     playercnt = 2;
     connected = 1;
-    downloaded = 0;
-    out_sequence = in_sequence = pack_size = 0;
-    for (packet &p : out_packs)
-        p = packet{};
-    std::memset(&msg, 0, sizeof msg);
 }
 
 // A packet as the packet layer hands it on: message bytes, the rest zero.

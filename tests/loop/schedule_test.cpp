@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/pc.h"
 #include "platform/core_boot.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 #include "world/trig.h"
 #include "world/universe.h"
@@ -26,19 +27,15 @@ protected:
     void SetUp() override
     {
         boot({"--headless", "--clock=fast"});
+        resetgame();
         maketrigtables();
         universereadin();
         grafinit();
-        std::memset(player, 0, sizeof player);
-        thisplayer = crntplayer = &player[0];
-        thisplayer->ship.next = thisplayer;
         thisplayer->ship.maxwarp = 10;
         thisplayer->ship.home = &systm[1].star.mass;
         thisplayer->ship.hstat = thisplayer->ship.sstat = 4096;
         thisplayer->ship.fuel = 32000;
-        playercnt = 1;
         setperspect(40000);
-        messages = {};
         grafstats[0] = '\0';
         grafshowmail = 0;
     }

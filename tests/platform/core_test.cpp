@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
+#include <string>
 #include <thread>
 
 #include "core_boot.h"
@@ -93,14 +95,27 @@ TEST(commandline, helpAndVersionEndTheProgramWell)
     EXPECT_EXIT(boot({"--version"}), ExitedWithCode(0), "");
 }
 
+// The version that the project's build file gives.
+std::string projectversion()
+{
+    const std::string cmake = readfile(std::string(VX_SOURCE_DIR) + "/CMakeLists.txt");
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(cmake, m, std::regex(R"(project\(vextara VERSION ([0-9.]+))")));
+    return m.size() > 1 ? m[1].str() : "";
+}
+
 TEST(commandline, theProgramsSayTheirVersion)
 {
-    FILE *p = popen(VX_HOSTPLAYER " --version", "r");
-    ASSERT_NE(p, nullptr);
-    char line[100] = {};
-    ASSERT_NE(fgets(line, sizeof line, p), nullptr);
-    EXPECT_EQ(pclose(p), 0);
-    EXPECT_STREQ(line, "hostplayer 1.0.0\n");
+    const std::string version = projectversion();
+    ASSERT_FALSE(version.empty());
+    for (const auto &[exe, name] : {std::pair{VX_HOSTPLAYER, "hostplayer"}, std::pair{VX_USERPLAYER, "userplayer"}}) {
+        FILE *p = popen((std::string(exe) + " --version").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char line[100] = {};
+        ASSERT_NE(fgets(line, sizeof line, p), nullptr);
+        EXPECT_EQ(pclose(p), 0);
+        EXPECT_EQ(line, std::string(name) + " " + version + "\n");
+    }
 }
 
 TEST(commandline, aMalformedKeyScriptNamesFileAndLine)

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "link/kinds.h"
 #include "link/packet.h"
 #include "link/twoships.h"
 #include "platform/clock.h"
@@ -81,6 +82,3 @@ protected:
     }
 };
 
-// Message kinds on the line.
-enum { VECTOR = 1, LAUNCH = 2, PHASER = 3, DETONATE = 4, STATUS = 5, ORBIT = 6, PLANETPHASER = 10,
-       PLANETTORP = 11, PLANETDETONATE = 12, BEAM = 13, PLANETHIT = 14 };

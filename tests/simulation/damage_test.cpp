@@ -117,7 +117,7 @@ TEST_F(Phaser, AShotCostsItsPowerAndHitsTheFirstPlanetInTheBeam)
     EXPECT_EQ(me().fuel, 32000 - 5100);
     // 510 armies at full strength, 62 % at 500 du.
     EXPECT_EQ(systm[2].planet[0].armies, 1000 - 316);
-    const packet &hit = lastsent(PLANETHIT);
+    const packet &hit = lastsent(PLANETARMIES);
     EXPECT_EQ(hit.data[2], 2);
     EXPECT_EQ(hit.data[3], 0);
     EXPECT_EQ(word(hit, 4), 684);
@@ -134,7 +134,7 @@ TEST_F(Phaser, OwnRacePlanetsAreSkippedAndOnlyOnePlanetIsHit)
     EXPECT_EQ(own.armies, 50);
     EXPECT_EQ(systm[2].planet[0].armies, 684);
     EXPECT_EQ(behind.armies, 50);
-    EXPECT_EQ(sent(PLANETHIT), 1);
+    EXPECT_EQ(sent(PLANETARMIES), 1);
 }
 
 TEST_F(Phaser, TheBeamIsAPlainDifferenceOfBearings)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "simulation/motion.h"
+#include "support/reset.h"
 #include "world/trig.h"
 #include "world/world.h"
 
@@ -15,17 +16,13 @@ protected:
     void SetUp() override
     {
         maketrigtables();
-        std::memset(systm, 0, sizeof systm);
-        std::memset(player, 0, sizeof player);
+        resetgame();
         for (auto &sys : systm)
             sys.star.mass.x = sys.star.mass.y = 30000;
-        thisplayer = crntplayer = &player[0];
-        me().next = thisplayer;
         me().maxwarp = 20;
         me().hstat = me().sstat = 4096;
         me().fuel = 32000;
         gettinghelp = 1;   // no drawing
-        ticks = 1;
     }
     void TearDown() override { gettinghelp = 0; }
     static VESSEL &me() { return thisplayer->ship; }

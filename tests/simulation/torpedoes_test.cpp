@@ -196,7 +196,7 @@ TEST_F(Torpedoes, TheFirstPlanetInReachLosesArmiesButNeverOurOwnRace)
     EXPECT_EQ(first.armies, 100 - 122 * 31 / 100);   // band 4, 0 of 70 du
     EXPECT_EQ(second.armies, 100);
     EXPECT_EQ(me().hostiles, 1 << 6);
-    const packet &p = lastsent(PLANETHIT);
+    const packet &p = lastsent(PLANETARMIES);
     EXPECT_EQ(p.data[2], 1);
     EXPECT_EQ(p.data[3], 2);
     EXPECT_EQ(word(p, 4), first.armies);
@@ -215,7 +215,7 @@ TEST_F(Torpedoes, TheOtherMachinesTorpedoesLeavePlanetsAlone)
     torpat(0, 0);
     detonatetorp(thisplayer, 0, 0, 1);
     EXPECT_EQ(pl.armies, 100);
-    EXPECT_EQ(sent(PLANETHIT), 0);
+    EXPECT_EQ(sent(PLANETARMIES), 0);
 }
 
 TEST_F(Torpedoes, OurOwnFatalTorpedoExplodesOnce)

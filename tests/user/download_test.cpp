@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "link/connection.h"
+#include "programs/role.h"
+#include "programs/user/download.h"
 #include "link/peerline.h"
 #include "link/twoships.h"
 
@@ -56,8 +58,7 @@ TEST(download, GalaxyIsCompleteWithThe487thMessageAndLaterBytesAreRefused)
     resettwoships();
     makegalaxy();
     const std::vector<uint8_t> host = galaxybytes();
-    for (SYSTEM &s : systm)
-        s = SYSTEM{};
+    cleargalaxy();
 
     // Seven bytes do not fit a message's data: refused, and nothing moves on.
     execpacket(datamessage(host.data(), 6));
@@ -133,8 +134,7 @@ TEST(download, AfterAGivenUpCallTheNextHostsGalaxyIsTakenFromItsFirstPacket)
     resettwoships();
     makegalaxy();
     const std::vector<uint8_t> second = galaxybytes();
-    for (SYSTEM &s : systm)
-        s = SYSTEM{};
+    cleargalaxy();
     std::vector<uint8_t> first(SYSTMBYTES, 0x5A);
 
     peerline line;

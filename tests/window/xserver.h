@@ -124,7 +124,11 @@ private:
         char buf[16] = {};
         const ssize_t got = read(fds[0], buf, sizeof buf - 1);
         close(fds[0]);
-        if (got > 0 && std::atoi(buf) == n) {
+        // Ready, and ours: a client can connect (a server that lost the
+        // race for the number to another leaves a display no client reaches).
+        Display *d = got > 0 && std::atoi(buf) == n ? XOpenDisplay((":" + std::to_string(n)).c_str()) : nullptr;
+        if (d) {
+            XCloseDisplay(d);
             pid = child;
             name = ":" + std::to_string(n);
         } else if (child > 0) {

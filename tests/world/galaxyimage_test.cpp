@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "support/reset.h"
 #include "support/tempdir.h"
 #include "world/universe.h"
 #include "world/world.h"
@@ -25,7 +26,7 @@ TEST(GalaxyImage, LaysOutTheFieldsAtTheirOffsets)
 
     SYSTEM copy[NSYSTEMS];
     std::memcpy(copy, systm, sizeof systm);
-    std::memset(systm, 0, sizeof systm);
+    cleargalaxy();
     unpacksystm(image);
     for (int s = 0; s < NSYSTEMS; ++s)
         for (int k = 0; k < 3; ++k) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "support/reset.h"
 #include "support/tempdir.h"
 #include "world/trig.h"
 #include "world/universe.h"
@@ -52,7 +53,7 @@ TEST(Universe, ReadsBackWhatItWrote)
     const std::string first = readfile("universe.dat");
     SYSTEM before[NSYSTEMS];
     std::memcpy(before, systm, sizeof systm);
-    std::memset(systm, 0, sizeof systm);
+    cleargalaxy();
     universereadin();
     for (int s = 0; s < NSYSTEMS; ++s) {
         EXPECT_EQ(std::memcmp(&before[s].star, &systm[s].star, sizeof(STAR)), 0) << "star " << s;
@@ -82,7 +83,7 @@ TEST(Universe, RecordsMayBeSplitOrJoinedAcrossLines)
     SYSTEM expect[NSYSTEMS];
     std::memcpy(expect, systm, sizeof systm);
     for (const std::string &text : {joined, split}) {
-        std::memset(systm, 0, sizeof systm);
+        cleargalaxy();
         writefile("universe.dat", text);
         universereadin();
         EXPECT_EQ(std::memcmp(expect, systm, sizeof systm), 0);
@@ -114,7 +115,7 @@ TEST(Universe, AnUnusableFileEndsTheProgramWithStatus2)
 TEST(Universe, AMissingFileGivesTheBuiltInGalaxy)
 {
     tempdir dir;
-    std::memset(systm, 0, sizeof systm);
+    cleargalaxy();
     universereadin();
     EXPECT_STREQ(systm[1].star.mass.name, "Sol");
     EXPECT_STREQ(systm[9].planet[1].mass.name, "Varlox");

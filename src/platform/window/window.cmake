@@ -1,9 +1,14 @@
 # The window face: an SDL2 window, speaker and joystick for the stand-in PC.
 # Without SDL2 the programs are built headless only.
+# SDL2's include path reaches the window face alone: its files are built on
+# their own and go into the machine, which links SDL2 through them without
+# taking its headers (nor passing them on to the game).
 if(SDL2_FOUND)
   file(GLOB VX_WINDOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-  target_sources(vx_platform PRIVATE ${VX_WINDOW_SOURCES})
-  target_link_libraries(vx_platform PUBLIC PkgConfig::SDL2)
+  add_library(vx_window OBJECT ${VX_WINDOW_SOURCES})
+  target_include_directories(vx_window PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(vx_window PRIVATE PkgConfig::SDL2 PNG::PNG)
+  target_link_libraries(vx_platform PRIVATE vx_window)
   target_compile_definitions(vx_platform PRIVATE VX_WINDOW)
 else()
   message(STATUS "SDL2 not found: the programs will run with --headless only")
@@ -23,7 +28,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/vextara.desktop
 function(vx_window_tests)
   if(TARGET test_window)
     find_package(X11 REQUIRED)
-    target_link_libraries(test_window PRIVATE X11::X11)
+    target_link_libraries(test_window PRIVATE X11::X11 PkgConfig::SDL2)
   endif()
 endfunction()
 if(SDL2_FOUND)

@@ -4,11 +4,13 @@
 
 #include <cstring>
 
+#include "link/kinds.h"
 #include "link/messages.h"
 #include "link/packet.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
 #include "platform/textscreen.h"
+#include "programs/role.h"
 #include "world/world.h"
 
 namespace {
@@ -35,7 +37,7 @@ void sendgalaxy(int16_t rate)
     const unsigned wait = packetwait(rate);
     // Each chunk is built apart from msg, which every packet we read in
     // between overwrites: the end mark goes out with the last chunk's bytes.
-    uint8_t chunk[8] = {15};
+    uint8_t chunk[8] = {DOWNLOAD};
     int remaining = SYSTMBYTES, at = 0, packcnt = 0;
     while (remaining > 0) {
         ++packcnt;
@@ -44,7 +46,7 @@ void sendgalaxy(int16_t rate)
         std::memcpy(chunk + 2, image + at, size_t(bytes));
         at += bytes;
         std::memcpy(msg.ioline, chunk, sizeof chunk);
-        sendpacket(msg.ioline, 8);
+        sendpacket(msg.ioline, msg_length(DOWNLOAD));
         remaining = SYSTMBYTES - at;
         // About what one packet takes on the line, so the transmit buffer
         // never fills.
@@ -54,7 +56,7 @@ void sendgalaxy(int16_t rate)
     ++packcnt;
     chunk[1] = 0;
     std::memcpy(msg.ioline, chunk, sizeof chunk);
-    sendpacket(msg.ioline, 8);
+    sendpacket(msg.ioline, msg_length(DOWNLOAD));
     cprintf("Sent packet %d bytes remaining %d\n", packcnt, remaining);
     servingwait(wait);
 }
@@ -84,6 +86,9 @@ void setupcomms()
     startframe = biostime();
     clrscr();
 }
+
+// The host keeps its own galaxy: chunks of one are not for it.
+void execdwnloadmsg() {}
 
 void execplayermsg(uint8_t id)
 {

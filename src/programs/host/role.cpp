@@ -1,14 +1,13 @@
 // What only the host does: it owns the galaxy file, drives the planets'
 // minute clock for both machines and enters its own ship in the id map.
 #include "link/messages.h"
-#include "loop/mainloop.h"
 #include "platform/clock.h"
+#include "programs/role.h"
 #include "simulation/armies.h"
-#include "world/startup.h"
 #include "world/universe.h"
 
 const char *const roletitle = "\n\r                            HOST Player System";
-const bool userrole = false;
+const char *const rolename = "host";
 
 void registerlocalship() { pmap[thisplayer->ship.id] = thisplayer; }
 

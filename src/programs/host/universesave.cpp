@@ -43,11 +43,12 @@ bool replacefile(const char *path, Fill fill)
 
 void universebackup()
 {
+    const databytes previous = readdatafile(UNIVERSE);
     if (!datafileswritable())
         return;
-    std::string previous;
-    if (readwhole(UNIVERSE, previous)
-        && !replacefile(BACKUP, [&](std::FILE *f) { std::fwrite(previous.data(), 1, previous.size(), f); }))
+    if (previous.from == datafrom::file && !replacefile(BACKUP, [&](std::FILE *f) {
+            std::fwrite(previous.bytes.data(), 1, previous.bytes.size(), f);
+        }))
         std::fprintf(stderr, "%s: cannot write the backup: %s\n", BACKUP, std::strerror(errno));
     const bool saved = replacefile(UNIVERSE, [](std::FILE *f) {
         for (const auto &sys : systm) {

@@ -1,6 +1,8 @@
 // The user's side of the connection: it dials the host, takes the host's
 // galaxy and announces its ship; the host answers with the ids of the ring.
 #include "link/connection.h"
+#include "programs/role.h"
+#include "programs/user/download.h"
 
 #include "link/messages.h"
 #include "platform/clock.h"
@@ -12,6 +14,7 @@ void setupmodem(int port) { hayessetup(port, 0); }
 
 void setupcomms()
 {
+    playercnt = 0;   // the host's first announcement, our own id, lands in slot 0 again
     openport("Open Failure\n\r\r");
     cprintf("Number to dial? ");
     // Room for a host name and a port as well as a telephone number.

@@ -1,13 +1,46 @@
 // Receiving the host's galaxy, and starting the graphics again on it.
-#include "link/connection.h"
+#include "programs/user/download.h"
+
+#include <cstring>
 
 #include "display/screen.h"
+#include "link/connection.h"
+#include "link/messages.h"
 #include "link/packet.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/serial.h"
 #include "platform/textscreen.h"
+#include "programs/role.h"
 #include "world/world.h"
+
+namespace {
+
+// The galaxy as it arrives: chunks land at `at`, in order, since the packet
+// layer runs each packet once and in sequence.
+uint8_t galaxyimage[SYSTMBYTES];
+int at;
+
+} // namespace
+
+void startdownload()
+{
+    at = 0;
+    downloaded = 0;
+}
+
+void execdwnloadmsg()
+{
+    const uint8_t bytes = msg.ioline[1];
+    if (bytes > 6 || at + bytes > SYSTMBYTES)
+        return;
+    std::memcpy(galaxyimage + at, msg.ioline + 2, bytes);
+    at += bytes;
+    const int complete = at == SYSTMBYTES;
+    if (complete && bytes)
+        unpacksystm(galaxyimage);
+    downloaded = int16_t(complete);
+}
 
 int downloaduniverse()
 {
