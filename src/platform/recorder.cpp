@@ -99,6 +99,8 @@ struct replay {
     double factor = 1.0;
     bool ending = false;
     uint64_t at = 0;     // the place the replay has reached
+    bool taken = false;  // an input asked for has been handed over ...
+    uint64_t takenat = 0;   // ... the last of them at this place
 };
 replay rp;
 
@@ -194,11 +196,13 @@ void handin(uint64_t place)
         const recordevent &e = rp.r.events[rp.next];
         if (e.place > place)
             return;
-        if (!servicekind(e.kind) || (e.kind == recordkind::exit && e.x == 0)) {
-            if (e.place < place)
-                diverged("went on past it");
+        // Each input comes in at its own place; one left behind means the
+        // program took another path since, unless it came after what the
+        // call at that place took (bytes that arrived as it sent).
+        if (e.place < place && !(servicekind(e.kind) && e.x == 0 && rp.taken && e.place == rp.takenat))
+            diverged("went on past it");
+        if (!servicekind(e.kind) || (e.kind == recordkind::exit && e.x == 0))
             return;
-        }
         ++rp.next;
         switch (e.kind) {
         case recordkind::tick:
@@ -232,6 +236,8 @@ const recordevent &take(recordkind k, const char *asked)
     if ((e.kind != k && !stick) || e.place != rp.at)
         diverged(std::string("asked for ") + asked);
     ++rp.next;
+    rp.taken = true;
+    rp.takenat = e.place;
     return e;
 }
 
