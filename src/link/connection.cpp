@@ -101,10 +101,18 @@ int modemanswer(int userside)
 
 int escpressed()
 {
-    int esc = 0;
-    while (bioskeyready())
-        if (bioskeyread() == ESCKEY)
+    // Other keys stay in the buffer, in their order, for the game to act on.
+    uint16_t kept[16];
+    int n = 0, esc = 0;
+    while (bioskeyready()) {
+        const uint16_t key = bioskeyread();
+        if (key == ESCKEY)
             esc = 1;
+        else if (n < int(sizeof kept / sizeof kept[0]))
+            kept[n++] = key;
+    }
+    for (int i = 0; i < n; ++i)
+        bioskeystore(kept[i]);
     return esc;
 }
 

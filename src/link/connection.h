@@ -21,7 +21,7 @@ void hayessetup(int port, int rings);
 int modemanswer(int userside);
 
 // ESC during one of the dialogue's open-ended waits: 1 when the player has
-// given up the call.  Other keys mean nothing to the dialogue.
+// given up the call.  Other keys stay in the buffer for the game.
 int escpressed();
 
 // Give up the call and play on alone: the port is closed, the ring holds

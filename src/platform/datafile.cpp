@@ -81,8 +81,5 @@ databytes readdatafile(const std::string &name, const std::string_view *builtin)
 
 bool datafileswritable() { return !pc::replaying(); }
 
-void unusabledatafile(const char *name, const std::string &what)
-{
-    std::fprintf(stderr, "%s: %s\n", name, what.c_str());
-    pcexit(2);
-}
+// Also on the text screen, for a player who started the game from a desktop.
+void unusabledatafile(const char *name, const std::string &what) { pcfatal(2, "%s: %s", name, what.c_str()); }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -16,6 +17,7 @@
 #include "platform/keyscript.h"
 #include "platform/pc.h"
 #include "platform/recorder.h"
+#include "platform/textscreen.h"
 
 namespace pc {
 
@@ -28,6 +30,8 @@ void (*exitcatcher)(int code) = nullptr;
 waitcall previous = waitcall::none;
 bool inservice = false;
 int32_t tickserviced = 0;   // ticks whose 1Ch interrupt has run
+std::string busywith;       // pcactivity's text
+bool toldstderr = false;    // the ending's message is on standard error already
 std::chrono::steady_clock::time_point lastpresent;
 
 // The window is redrawn at most this often; the game may draw much faster.
@@ -40,6 +44,8 @@ options &settings()
     static options o;
     return o;
 }
+
+const std::string &activity() { return busywith; }
 
 void setface(face *f) { theface = f; }
 face *currentface() { return theface; }
@@ -316,6 +322,68 @@ void bootpc(int argc, char **argv, const char *name)
     pc::beginrun();
 }
 
+namespace {
+
+// The text screen's rows that hold anything, as text, each ending a line.
+std::string screentext()
+{
+    std::string all;
+    const pc::textcell *cells = pc::textcells();
+    for (int r = 0; r < pc::TEXTROWS; ++r) {
+        std::string row;
+        for (int c = 0; c < pc::TEXTCOLS; ++c) {
+            const char32_t ch = pc::cp437(cells[r * pc::TEXTCOLS + c].ch);
+            row += ch >= 0x20 && ch < 0x7F ? char(ch) : ' ';
+        }
+        row.erase(row.find_last_not_of(' ') + 1);
+        if (!row.empty())
+            all += row + "\n";
+    }
+    return all;
+}
+
+// An ending in a window whose screen says something stays until it is read.
+// A script that has run out of keys (status 3) leaves at once: a scripted
+// run never hangs.
+void holdfinalscreen(int code)
+{
+    pc::face *f = pc::currentface();
+    if (!f || f->leaving() || code == 3)
+        return;
+    const std::string text = screentext();
+    if (text.empty() && !pc::graphicsmode())
+        return;
+    if (!pc::toldstderr)
+        std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+    f->hold();
+}
+
+} // namespace
+
+void pcactivity(const char *text)
+{
+    pc::service();
+    pc::busywith = text ? text : "";
+}
+
+void pcfatal(int code, const char *format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fprintf(stderr, "%s\n", text);
+    pc::toldstderr = true;
+    // On the text screen too, on a line of its own, for a player at the window.
+    pc::setgraphicsmode(false);
+    if (pc::cursorcol() != 0)
+        cputs("\r\n");
+    cprintf("%s\r\n", text);
+    pcexit(code);
+}
+
 void setstatedumper(void (*dump)(const char *path)) { pc::dumper = dump; }
 
 void setexitcatcher(void (*catcher)(int code)) { pc::exitcatcher = catcher; }
@@ -333,6 +401,7 @@ void pcexit(int code)
             pc::dumper(o.dumpstate.c_str());
         pc::speakerfinish();
         pc::serialfinish();
+        holdfinalscreen(code);
         for (auto fn = pc::exitfns.rbegin(); fn != pc::exitfns.rend(); ++fn)
             (*fn)();
         pc::endtextcopy();

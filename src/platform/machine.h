@@ -15,6 +15,18 @@ void setstatedumper(void (*dump)(const char *path));
 // return (it throws back to the harness).
 void setexitcatcher(void (*catcher)(int code));
 
-// Every exit of the program comes here.
+// Every exit of the program comes here.  In a window, an ending that leaves
+// something on the screen (a message, the last of the dialogue) keeps it
+// shown, the title asking for a key, until a key is pressed or the window
+// is closed; an ending on a cleared screen (ESC confirmed) leaves at once.
 [[noreturn]] void pcexit(int code);
+
+// An ending for a reason the player must be told (a data file that cannot
+// be used): the one-line message goes to standard error and on the text
+// screen, then the program ends with code.
+[[noreturn]] void pcfatal(int code, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// What the program is busy with, in a few words, for the window's title
+// while the call is up ("receiving the galaxy: ..."); nullptr when nothing.
+void pcactivity(const char *text);
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 
 namespace pc {
@@ -22,6 +23,32 @@ namespace {
 constexpr std::size_t LINEMAX = 128;      // the longest command line the modem holds
 constexpr double RINGPERIOD = 2000;       // milliseconds between rings, and from the answer to CONNECT
 constexpr auto DIALTIMEOUT = std::chrono::seconds(30);   // real time: the network keeps no machine time
+const char *const GIVESUP = " \u2014 ESC gives up";   // while the program waits on the modem
+constexpr double SILENCE = 10000;         // milliseconds without a byte before the line counts as silent
+
+// A packet written right behind another must not wait for the first one's
+// acknowledgement (a round trip over the internet): calls go out unbuffered.
+void nodelay(int fd)
+{
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+// "ADDR:PORT" of the other end of a call, as numbers.
+std::string peername(int fd)
+{
+    sockaddr_storage sa{};
+    socklen_t len = sizeof sa;
+    char host[NI_MAXHOST], port[NI_MAXSERV];
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&sa), &len) != 0 ||
+        ::getnameinfo(reinterpret_cast<sockaddr *>(&sa), len, host, sizeof host, port, sizeof port,
+                      NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+        return "the caller";
+    const std::string h = host;
+    if (h.starts_with("::ffff:"))
+        return h.substr(7) + ":" + port;   // an IPv4 caller on the IPv6 socket
+    return (h.find(':') != std::string::npos ? "[" + h + "]" : h) + ":" + port;
+}
 
 // "HOST:PORT", "[V6ADDR]:PORT" or a bare "HOST" (port left empty).  A text
 // with several colons and no brackets is a bare IPv6 address.
@@ -131,8 +158,10 @@ std::size_t modem::recv(char *bytes, std::size_t room)
         if (n == room || state_ != state::online)
             return n;
         const ssize_t got = ::recv(call_.get(), bytes + n, room - n, MSG_DONTWAIT);
-        if (got > 0)
+        if (got > 0) {
+            lastheard_ = machinems();
             return n + static_cast<std::size_t>(got);
+        }
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
             return n;
         hangup();   // the peer closed the call (or it broke): say so next
@@ -143,6 +172,34 @@ std::size_t modem::recv(char *bytes, std::size_t room)
 int modem::waitfd() const
 {
     return state_ == state::online ? call_.get() : -1;
+}
+
+serialline::status modem::linestate() const
+{
+    switch (state_) {
+    case state::idle:
+        if (dropped_)
+            return {"the line has dropped", false};
+        if (listener_)
+            return {"waiting for a call on port " + listeningport() + GIVESUP, false};
+        return {};
+    case state::ringing:
+        return {"waiting for a call on port " + listeningport() + GIVESUP, false};
+    case state::dialling:
+        return {"dialling " + number_ + GIVESUP, false};
+    case state::online:
+        break;
+    }
+    const double quiet = machinems() - lastheard_;
+    if (quiet >= SILENCE)
+        return {"the line has been silent for " + std::to_string(static_cast<long>(quiet / 1000)) + " s", false};
+    return {"connected to " + peer_, true};
+}
+
+std::string modem::listeningport() const
+{
+    const auto colon = listenat_.rfind(':');
+    return colon == std::string::npos ? listenat_ : listenat_.substr(colon + 1);
 }
 
 void modem::type(char c)
@@ -251,6 +308,7 @@ bool modem::dial(std::string number)
         return false;
 
     hangup();   // a caller still ringing is dropped
+    number_ = host.find(':') != std::string::npos ? "[" + host + "]:" + port : host + ":" + port;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -268,6 +326,7 @@ bool modem::dial(std::string number)
         addresses_.push_back(entry);
     }
     nextaddress_ = 0;
+    dropped_ = false;
     failure_ = nodialtone;
     giveup_ = std::chrono::steady_clock::now() + DIALTIMEOUT;
     state_ = state::dialling;
@@ -283,10 +342,10 @@ void modem::trynextaddress()
         descriptor s(::socket(a.sa.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
         if (!s)
             continue;   // no line at all for this kind of address
+        nodelay(s.get());
         if (::connect(s.get(), reinterpret_cast<const sockaddr *>(&a.sa), a.len) == 0) {
             call_ = std::move(s);
-            state_ = state::online;
-            say(connect);
+            goonline(number_);
             return;
         }
         if (errno == EINPROGRESS) {
@@ -321,8 +380,7 @@ void modem::checkdialling()
     if (::getsockopt(call_.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0)
         err = errno;
     if (err == 0) {
-        state_ = state::online;
-        say(connect);
+        goonline(number_);
         return;
     }
     call_.reset();
@@ -387,6 +445,7 @@ bool modem::startlistening()
                 ::setsockopt(s.get(), IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
             if (::bind(s.get(), a->ai_addr, a->ai_addrlen) == 0 && ::listen(s.get(), 1) == 0) {
                 listener_ = std::move(s);
+                dropped_ = false;
                 return true;
             }
             err = errno;
@@ -418,13 +477,27 @@ void modem::say(result r)
     }
 }
 
+void modem::goonline(std::string peer)
+{
+    state_ = state::online;
+    peer_ = std::move(peer);
+    lastheard_ = machinems();
+    dropped_ = false;
+    say(connect);
+}
+
 void modem::hangup()
 {
+    const bool wasup = state_ == state::online;
     call_.reset();
     state_ = state::idle;
     answerat_ = -1;
-    // Free again: callers may come (the listener was closed for the call).
-    if (answerrings_ > 0 && !listener_)
+    // One call to a set-up: a call that has been up leaves the modem deaf
+    // until the program sets S0 again, so that a stranger calling after the
+    // friend's line has dropped is not put straight into the running game.
+    // A caller who gave up before the answer leaves it free for the next.
+    dropped_ = wasup;
+    if (answerrings_ > 0 && !listener_ && !wasup)
         startlistening();
 }
 
@@ -440,10 +513,14 @@ void modem::acceptcallers()
     if (!caller)
         return;
     listener_.reset();
+    nodelay(caller.get());
     call_ = std::move(caller);
     state_ = state::ringing;
     rings_ = 0;
-    nextring_ = machinems();
+    // As on a telephone line the first ring comes a ring period after the
+    // call: a call that comes while the program is still setting up the
+    // modem rings only once the set-up has cleared what the modem said.
+    nextring_ = machinems() + RINGPERIOD;
     answerat_ = -1;
 }
 
@@ -464,9 +541,8 @@ void modem::ringcaller()
         nextring_ += RINGPERIOD;
     }
     if (answerat_ >= 0 && now >= answerat_) {
-        state_ = state::online;
         answerat_ = -1;
-        say(connect);
+        goonline(peername(call_.get()));
     }
 }
 

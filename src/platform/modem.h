@@ -25,6 +25,7 @@ public:
     std::size_t send(const char *bytes, std::size_t n) override;
     std::size_t recv(char *bytes, std::size_t room) override;
     int waitfd() const override;
+    status linestate() const override;
 
     enum result {
         ok = 0, connect = 1, ring = 2, nocarrier = 3, error = 4,
@@ -42,6 +43,8 @@ private:
     void reset();
     void say(result r);
     void hangup();
+    void goonline(std::string peer);
+    std::string listeningport() const;
 
     void acceptcallers();
     void ringcaller();
@@ -61,6 +64,10 @@ private:
 
     descriptor listener_;
     descriptor call_;            // the caller ringing, the call being dialled, or the call up
+    std::string peer_;           // who is on the call: the number dialled, or the caller's address
+    std::string number_;         // the number being dialled, as HOST:PORT
+    double lastheard_ = 0;       // machine time in milliseconds of the last byte from the call
+    bool dropped_ = false;       // the call that was up has ended
 
     // Ringing: machine time in milliseconds of the next ring and of the answer.
     int rings_ = 0;

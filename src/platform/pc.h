@@ -126,12 +126,24 @@ struct face {
     virtual void poll() = 0;                 // events, keys into the BIOS buffer
     virtual void present() = 0;              // show what the screen holds now
     virtual void playtone(unsigned hz) = 0;  // 0 for silence
+    // At an ending with something on the screen: show it, the title saying
+    // "press any key to close", until a key is pressed or the window is
+    // closed.  Not when the ending is the window's closing (leaving()).
+    virtual void hold() {}
+    virtual bool leaving() const { return false; }
 };
 void setface(face *f);
 face *currentface();
 // The window face, in a build with SDL2 (VX_WINDOW): nullptr when no
 // window can be opened, and the program then ends.
 face *openwindow(const options &o);
+
+// The window's title after the program's name: the state of the call on
+// the serial line (waiting, dialling, connected, silent, dropped), or while
+// the call is up and talking what the program said it is doing with it.
+std::string titlestate();
+// What pcactivity last said ("" for nothing).
+const std::string &activity();
 
 // Keystrokes from the key script or the window enter the BIOS buffer here.
 bool storekey(uint16_t key);

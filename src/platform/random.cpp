@@ -12,6 +12,7 @@
 namespace {
 
 uint64_t state = 0;
+bool reseeding = false;   // randomize has seeded once since switch-on
 
 constexpr uint64_t MULTIPLIER = 6364136223846793005ULL;
 constexpr uint64_t INCREMENT = 1442695040888963407ULL;
@@ -35,14 +36,21 @@ void seed(uint64_t s)
 
 } // namespace
 
+// With --seed N the first seeding takes N; every later one (a death) takes
+// N with the ticks since switch-on, so that a run repeats as a whole while
+// each death rebuilds the ship somewhere else, as the time of day would.
 void randomize()
 {
     pc::service();
     const pc::options &o = pc::settings();
     // The time of day is read either way, so that a replay (which takes the
     // seed from its recording) makes the same calls.
-    const auto clockseed = uint32_t(timeofday());
-    seed(pc::tapseed(o.seeded ? o.seed : clockseed));
+    const auto clockseed = uint64_t(timeofday());
+    uint64_t s = clockseed;
+    if (o.seeded)
+        s = reseeding ? uint64_t(o.seed) << 32 ^ uint32_t(pc::tickssincestart()) ^ 0x9E3779B9u : o.seed;
+    reseeding = true;
+    seed(pc::tapseed(s));
 }
 
 int rnd()
@@ -53,6 +61,10 @@ int rnd()
 
 namespace pc {
 
-void resetrandom() { seed(1); }
+void resetrandom()
+{
+    seed(1);
+    reseeding = false;
+}
 
 } // namespace pc

@@ -452,18 +452,20 @@ stickreading tapstick(const stickreading &live)
     return last;
 }
 
-uint32_t tapseed(uint32_t live)
+uint64_t tapseed(uint64_t live)
 {
     if (now == mode::record) {
         recordevent e;
         e.kind = recordkind::seed;
-        e.value = live;
+        e.value = uint32_t(live);
+        e.x = uint32_t(live >> 32);
         put(e);
         return live;
     }
     if (now != mode::replay)
         return live;
-    return take(recordkind::seed, "seeded the random numbers").value;
+    const recordevent &e = take(recordkind::seed, "seeded the random numbers");
+    return uint64_t(e.x) << 32 | e.value;
 }
 
 int tapfile(const std::string &name, int from, std::string &bytes)

@@ -65,7 +65,7 @@ struct stickreading { bool present = false, button1 = false, button2 = false; lo
 stickreading tapstick(const stickreading &live);
 
 // The random numbers' seed (--seed or the time of day).
-uint32_t tapseed(uint32_t live);
+uint64_t tapseed(uint64_t live);
 
 // The devices that a replay hands its inputs to: the 1Ch interrupt for the
 // ticks that passed, a keystroke into the BIOS buffer, bytes into a port's

@@ -146,6 +146,7 @@ bool readevent(reader &rd, recordevent &e, uint64_t &place)
         break;
     case recordkind::seed:
         e.value = uint32_t(rd.number(UINT32_MAX));
+        e.x = uint32_t(rd.number(UINT32_MAX));
         break;
     case recordkind::file: {
         std::string name = rd.bytes();
@@ -220,8 +221,11 @@ void appendevent(std::string &payload, const recordevent &e, uint64_t previouspl
         break;
     case recordkind::ticks:
     case recordkind::key:
+        putnumber(payload, e.value);
+        break;
     case recordkind::seed:
         putnumber(payload, e.value);
+        putnumber(payload, e.x);
         break;
     case recordkind::arrived:
     case recordkind::sent:

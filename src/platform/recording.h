@@ -37,7 +37,7 @@ enum class recordkind : uint8_t {
     opened = 6,     // opening port's line: value 1 opened, 0 refused
     stick = 7,      // the game port was fired: value bit 0 a stick answered, bits 1-2 buttons; x, y its timers
     samestick = 8,  // ... with the same reading as the time before
-    seed = 9,       // the random numbers seeded with value
+    seed = 9,       // the random numbers seeded with x * 2^32 + value
     file = 10,      // a data file read: value 0 from the file, 1 the built-in copy, 2 an error; bytes name NUL content or why
     exit = 11,      // the run ended with status value; x 1 when the end came from outside (the window closed)
 };

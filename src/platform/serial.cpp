@@ -141,18 +141,42 @@ std::unique_ptr<pc::serialline> openline(int p, long baud, int parity, int stopb
     }
 }
 
+// Why a port the program asked for cannot be opened, and what would do.
+void cannotopen(const std::string &why)
+{
+    std::fprintf(stderr, "%s: the serial port cannot be opened: %s\n", pc::settings().program.c_str(), why.c_str());
+}
+
+std::string speedlist()
+{
+    std::string all;
+    for (const long s : SPEEDS)
+        all += (all.empty() ? "" : ", ") + std::to_string(s);
+    return all;
+}
+
 } // namespace
 
 int asiopen(int p, int mode, unsigned rxsize, unsigned txsize, long baud,
             int parity, int stopbits, int databits, int dtr, int rts)
 {
     pc::service();
-    if (p < 0 || p >= PORTS || ports[p].line)
+    if (p < 0 || p >= PORTS) {
+        cannotopen("there is no port " + std::to_string(p + 1) + "; port 1 has the modem (ports 1 to " +
+                   std::to_string(PORTS) + " can be opened)");
         return -1;
+    }
+    if (ports[p].line) {
+        cannotopen("port " + std::to_string(p + 1) + " is open already");
+        return -1;
+    }
     if (mode != INTERRUPTDRIVEN || rxsize == 0 || txsize == 0 || rxsize > MAXBUFFER || txsize > MAXBUFFER)
         return -1;
-    if (std::find(std::begin(SPEEDS), std::end(SPEEDS), baud) == std::end(SPEEDS))
+    if (std::find(std::begin(SPEEDS), std::end(SPEEDS), baud) == std::end(SPEEDS)) {
+        cannotopen("the kit offers no speed of " + std::to_string(baud) + " bits per second; it offers " +
+                   speedlist());
         return -1;
+    }
     if (parity < 0 || parity > 2 || stopbits < 1 || stopbits > 2 || databits < 5 || databits > 8)
         return -1;
 
@@ -199,6 +223,20 @@ void pc::linearrived(int p, const char *bytes, std::size_t n)
 {
     if (port *pt = openport(p))
         pt->rx.insert(pt->rx.end(), bytes, bytes + n);
+}
+
+std::string pc::titlestate()
+{
+    for (const port &pt : ports) {
+        if (!pt.line)
+            continue;
+        const pc::serialline::status s = pt.line->linestate();
+        if (s.talking && !pc::activity().empty())
+            return pc::activity();
+        if (!s.text.empty())
+            return s.text;
+    }
+    return {};
 }
 
 void pc::setlinemaker(std::function<std::unique_ptr<serialline>(int port)> make) { linemaker = std::move(make); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <unistd.h>
 
 namespace pc {
@@ -55,6 +56,14 @@ public:
     virtual std::size_t recv(char *bytes, std::size_t room) = 0;
     // A descriptor that becomes readable when bytes may arrive, or -1.
     virtual int waitfd() const = 0;
+
+    // The call's state in a few words for the window's title ("" when there
+    // is nothing to tell), and whether the call is up and talking.
+    struct status {
+        std::string text;
+        bool talking = false;
+    };
+    virtual status linestate() const { return {}; }
 };
 
 } // namespace pc

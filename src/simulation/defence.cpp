@@ -55,6 +55,8 @@ void defendplanet(int s, int p, PLAYER *pl)
     const PLANET &planet = systm[s].planet[p];
     const BODY &at = planet.mass;
     const VESSEL &ship = pl->ship;
+    // Below 0 as well: the copies of a count may drift apart, and a negative
+    // power would heal the ship it hits.
     if (planet.armies <= 0)
         return;
     const int16_t pwr = int16_t(2 * planet.armies);

@@ -40,6 +40,8 @@ struct game {
         auto hostargs = args("host", "3");
         hostargs.insert(hostargs.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
         program h(VX_HOSTPLAYER, hostdir, hostargs);
+        // The user's ticks count from when the host's modem answers.
+        EXPECT_TRUE(awaitlistening(port, std::chrono::seconds(60))) << "the host never listened: " << h.output();
         program u(VX_USERPLAYER, userdir, args("user", "4"));
         EXPECT_EQ(u.wait(std::chrono::seconds(120)), 0) << u.output();
         EXPECT_EQ(h.wait(std::chrono::seconds(120)), 0) << h.output();

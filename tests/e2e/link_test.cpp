@@ -3,7 +3,10 @@
 // mail line typed on one side reaches the other.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <poll.h>
 #include <string>
+#include <thread>
 
 #include "support/programs.h"
 #include "support/tempdir.h"
@@ -42,7 +45,7 @@ TEST(link, HostAndUserShareTheGalaxyTheShipsAndMail)
     writefile(hostdir / "universe.dat", hostgalaxy());
 
     // At ten times real time a second is 182 ticks.  The host connects at
-    // once; the user dials once the host's modem is listening; the transfer
+    // once; the user starts once the host's modem is listening; the transfer
     // and the host's ten-second wait are over by about tick 500; both leave
     // before the first minute's planetary step.
     writekeys(hostdir / "keys.txt", DESIGN + "C-d \"1\" Enter \"9600\" Enter\n@1000 Esc Esc\n");
@@ -54,6 +57,8 @@ TEST(link, HostAndUserShareTheGalaxyTheShipsAndMail)
     auto hostargs = common(hostdir, "7");
     hostargs.insert(hostargs.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
     program host(VX_HOSTPLAYER, hostdir, hostargs);
+    // The user calls once the host's modem answers.
+    ASSERT_TRUE(awaitlistening(port, std::chrono::seconds(60))) << "the host never listened: " << host.output();
     program user(VX_USERPLAYER, userdir, common(userdir, "8"));
 
     ASSERT_EQ(user.wait(std::chrono::seconds(60)), 0) << user.output();
@@ -119,6 +124,8 @@ TEST(link, TheGalaxyArrivesWhenTheHostFiredBeforeTheCall)
     auto hostargs = common(hostdir, "7");
     hostargs.insert(hostargs.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
     program host(VX_HOSTPLAYER, hostdir, hostargs);
+    // The user calls once the host's modem answers.
+    ASSERT_TRUE(awaitlistening(port, std::chrono::seconds(60))) << "the host never listened: " << host.output();
     program user(VX_USERPLAYER, userdir, common(userdir, "8"));
 
     ASSERT_EQ(user.wait(std::chrono::seconds(60)), 0) << user.output();
@@ -135,6 +142,129 @@ TEST(link, TheGalaxyArrivesWhenTheHostFiredBeforeTheCall)
     EXPECT_EQ(u["ships"][0]["id"], 0x31);
     EXPECT_EQ(u["ships"][1]["id"], 0x30);
 }
+
+// The friend's call made the very moment the host's modem starts to listen,
+// in the middle of its set-up: the line reaches the host as soon as a
+// connection can be made, then waits for the user's call and joins the two.
+class earlyline {
+public:
+    explicit earlyline(int hostport)
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        listen(listener_, 1);
+        socklen_t len = sizeof a;
+        getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this, hostport] { run(hostport); });
+    }
+    ~earlyline()
+    {
+        stop_ = true;
+        thread_.join();
+        close(listener_);
+    }
+    int port() const { return port_; }
+    bool reachedhost() const { return reached_; }
+
+private:
+    void run(int hostport)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(uint16_t(hostport));
+        int host = -1;
+        while (!stop_) {
+            host = socket(AF_INET, SOCK_STREAM, 0);
+            if (connect(host, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+                break;
+            close(host);
+            host = -1;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (host < 0)
+            return;
+        reached_ = true;
+        pollfd lp{listener_, POLLIN, 0};
+        while (!stop_ && poll(&lp, 1, 50) == 0) {
+        }
+        const int user = stop_ ? -1 : accept(listener_, nullptr, nullptr);
+        const int from[2] = {host, user}, to[2] = {user, host};
+        bool open[2] = {user >= 0, user >= 0};
+        while (!stop_ && (open[0] || open[1])) {
+            pollfd p[2] = {{from[0], POLLIN, 0}, {from[1], POLLIN, 0}};
+            if (poll(p, 2, 50) <= 0)
+                continue;
+            for (int d = 0; d < 2; ++d) {
+                if (!open[d] || !(p[d].revents & (POLLIN | POLLHUP)))
+                    continue;
+                char buf[4096];
+                const ssize_t n = read(from[d], buf, sizeof buf);
+                if (n <= 0) {
+                    open[d] = false;
+                    shutdown(to[d], SHUT_WR);
+                } else if (write(to[d], buf, size_t(n)) != n) {
+                    open[d] = false;
+                }
+            }
+        }
+        close(host);
+        if (user >= 0)
+            close(user);
+    }
+
+    int listener_ = -1, port_ = 0;
+    std::atomic<bool> stop_{false}, reached_{false};
+    std::thread thread_;
+};
+
+class earlycall : public testing::TestWithParam<const char *> {};
+
+// A call that comes while the host still sets up its modem is answered once
+// the set-up is over, and the whole galaxy goes across, at the real clock
+// and at ten times it.
+TEST_P(earlycall, ACallTheMomentTheHostListensGetsTheWholeGalaxy)
+{
+    tempdir root;
+    const int hostport = freeport();
+    const auto hostdir = root.path() / "host", userdir = root.path() / "user";
+    std::filesystem::create_directories(hostdir);
+    std::filesystem::create_directories(userdir);
+    writefile(hostdir / "universe.dat", hostgalaxy());
+    earlyline line(hostport);
+
+    // From Ctrl-D: about 3.5 s of set-up to S0=1, the answer 4 s after the
+    // call, 2.5 s of galaxy at 19200 bits per second, then the host's
+    // 10-second wait; both leave after it (tick 420 is 23 s).
+    writekeys(hostdir / "keys.txt", DESIGN + "C-d \"1\" Enter \"19200\" Enter\n@430 Esc Esc\n");
+    writekeys(userdir / "keys.txt", DESIGN + "C-d \"1\" Enter \"19200\" Enter \"127.0.0.1:" +
+                                        std::to_string(line.port()) + "\" Enter\n@420 Esc Esc\n");
+    const std::string clock = std::string("--clock=") + GetParam();
+    auto hostargs = common(hostdir, "7"), userargs = common(userdir, "8");
+    hostargs[1] = userargs[1] = clock;
+    hostargs.insert(hostargs.end(), {"--listen", "127.0.0.1:" + std::to_string(hostport)});
+    program host(VX_HOSTPLAYER, hostdir, hostargs);
+    program user(VX_USERPLAYER, userdir, userargs);
+
+    ASSERT_EQ(user.wait(std::chrono::seconds(90)), 0) << user.output();
+    ASSERT_EQ(host.wait(std::chrono::seconds(90)), 0) << host.output();
+    EXPECT_TRUE(line.reachedhost());
+    EXPECT_NE(host.output().find("Connected!"), std::string::npos) << host.output();
+    EXPECT_NE(host.output().find("Sent packet 488 bytes remaining 0"), std::string::npos) << host.output();
+    const nlohmann::json h = host.dump(), u = user.dump();
+    ASSERT_EQ(u["downloaded"], 1) << user.output();
+    EXPECT_EQ(u["systems"][0]["planets"][0]["armies"], 77);
+    EXPECT_EQ(u["systems"], h["systems"]);
+}
+
+INSTANTIATE_TEST_SUITE_P(clocks, earlycall, testing::Values("real", "10"),
+                         [](const testing::TestParamInfo<const char *> &p) {
+                             return std::string(p.param) == "real" ? std::string("realclock") : std::string("tentimes");
+                         });
 
 TEST(link, PortZeroCannotBeOpened)
 {

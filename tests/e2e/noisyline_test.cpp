@@ -87,14 +87,22 @@ private:
         if (stop_)
             return;
         const int user = accept(listener_, nullptr, nullptr);
-        const int host = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(uint16_t(hostport));
-        if (connect(host, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-            close(user);
+        // The host may still be setting up its modem: call until it answers.
+        int host = -1;
+        while (!stop_) {
+            host = socket(AF_INET, SOCK_STREAM, 0);
+            if (connect(host, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+                break;
             close(host);
+            host = -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (host < 0) {
+            close(user);
             return;
         }
         std::mt19937 random(12345);

@@ -2,6 +2,7 @@
 // flight, and the host's ten-minute save.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "support/programs.h"
@@ -107,6 +108,40 @@ TEST(startup, TheHostSavesTheGalaxyEveryTenMinutes)
             EXPECT_EQ(reread[s]["planets"][k]["x"], systems[s]["planets"][k]["x"]);
             EXPECT_EQ(reread[s]["planets"][k]["angle"], systems[s]["planets"][k]["angle"]);
         }
+}
+
+// Started from the desktop, the host runs in the XDG data folder's vextara,
+// made on the first run and given the shipped files, which later runs keep
+// as the game left them.
+TEST(startup, TheDesktopStartKeepsTheFilesInAFolderOfItsOwn)
+{
+    tempdir dir;
+    const auto start = std::filesystem::path(VX_HOSTPLAYER).parent_path() / "vextara-start";
+    const auto folder = dir.path() / "data" / "vextara";
+    const char *old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+    writekeys(dir.path() / "keys", "Enter \"1\" Enter \"5\" Enter \"10\" Enter \"15\" Enter n @10 Esc Esc");
+    std::vector<std::string> args{"hostplayer"};
+    for (const std::string &a : headless((dir.path() / "keys").string()))
+        args.push_back(a);
+    for (int run = 0; run < 2; ++run) {
+        program p(start.string(), dir.path() / "desktop", args);
+        ASSERT_EQ(p.wait(std::chrono::seconds(30)), 0) << p.output();
+        EXPECT_EQ(p.output().find("not found"), std::string::npos) << "every file is in the folder: " << p.output();
+        EXPECT_TRUE(std::filesystem::exists(folder / "state.json")) << "the host ran in the folder";
+        if (run == 0) {
+            for (const char *file : {"universe.dat", "keydefs.dat"})
+                EXPECT_EQ(readfile(folder / file), readfile(std::filesystem::path(VX_SOURCE_DIR) / "data" / file));
+            EXPECT_TRUE(std::filesystem::exists(folder / "images.dat"));
+            writefile(folder / "keydefs.dat", "545 4471 14624 1589 7181");   // the player's own macros
+        }
+    }
+    EXPECT_EQ(readfile(folder / "keydefs.dat"), "545 4471 14624 1589 7181") << "a later start keeps the files";
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 } // namespace

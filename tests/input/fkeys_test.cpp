@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/serial.h"
+#include "platform/serialline.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -183,6 +185,108 @@ TEST_F(FunctionKeys, AMacroIsNotCapturedByPointerModeNorExpandedAgain)
     EXPECT_EQ(cursorx, 320);             // and not the cursor
     EXPECT_EQ(me().lastbearing, 90);     // "w" then F2's 0 character
     EXPECT_EQ(pointmode, 1);
+}
+
+// The shipped macros do what typing their keys one by one would do: no key
+// of theirs that acts at once inside a replay (o, b, p and the rest of the
+// key map) falls inside the line the macro types.  Each of the forty rows
+// runs twice from the same start, a ship in orbit of a peopled planet of
+// its race, as a macro and as keys typed at the keyboard.
+class ShippedMacros : public FunctionKeys {
+protected:
+    // Port 1's line keeps what the machine sends on it.
+    struct listener final : pc::serialline {
+        std::string *heard;
+        explicit listener(std::string *h) : heard(h) {}
+        std::size_t send(const char *b, std::size_t n) override
+        {
+            heard->append(b, n);
+            return n;
+        }
+        std::size_t recv(char *, std::size_t) override { return 0; }
+        int waitfd() const override { return -1; }
+    };
+    void SetUp() override
+    {
+        FunctionKeys::SetUp();
+        pc::setlinemaker([this](int) { return std::make_unique<listener>(&sent); });
+        ASSERT_EQ(asiopen(0, 3, 4096, 4096, 9600, 0, 1, 8, 1, 1), 0);
+    }
+    void TearDown() override
+    {
+        asiquit(0);
+        pc::setlinemaker(nullptr);
+    }
+    void start()
+    {
+        InputTest::SetUp();
+        myport = 0;
+        me().maxwarp = 10;
+        PLANET &home = systm[0].planet[0];
+        home.mass.cls = 1, home.mass.id = 1, home.armies = 20, home.armytype = raceof(me());
+        home.mass.x = 0, home.mass.y = 300;
+        me().y = 0;
+        me().inorbit = 1, me().body = &home.mass, me().orbitdist = 300, me().orbitangle = 90;
+        out_sequence = 0;
+        pc::resetrandom();
+        pc::service();
+        sent.clear();
+    }
+    struct outcome {
+        VESSEL ship;
+        int32_t perspect;
+        int nameson, editing;
+        std::string command, sent;
+    };
+    outcome result()
+    {
+        pc::service();   // what is in the transmit buffer goes out
+        return {me(), perspect, nameson, editing, command, sent};
+    }
+    std::string sent;
+};
+
+TEST_F(ShippedMacros, EachDoesWhatTypingItsKeysWould)
+{
+    load(readfile(std::string(VX_SOURCE_DIR) + "/data/keydefs.dat"));
+    int16_t shipped[40][80];
+    std::memcpy(shipped, fkeys, sizeof fkeys);
+    for (int row = 0; row < 40; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        const uint16_t key = uint16_t((row < 10 ? row + 59 : row + 74) << 8);
+        start();
+        std::memcpy(fkeys, shipped, sizeof fkeys);
+        press({key});
+        const outcome macro = result();
+
+        start();
+        std::memcpy(fkeys, shipped, sizeof fkeys);
+        for (int i = 0; i < 80 && shipped[row][i]; ++i)
+            press({uint16_t(shipped[row][i])});
+        const outcome typed = result();
+
+        EXPECT_EQ(std::memcmp(&macro.ship, &typed.ship, sizeof macro.ship), 0)
+            << "vel " << macro.ship.vel << "/" << typed.ship.vel << " sstat " << macro.ship.sstat << "/"
+            << typed.ship.sstat << " inorbit " << macro.ship.inorbit << "/" << typed.ship.inorbit << " armies "
+            << macro.ship.armies << "/" << typed.ship.armies;
+        EXPECT_EQ(macro.perspect, typed.perspect);
+        EXPECT_EQ(macro.nameson, typed.nameson);
+        EXPECT_EQ(macro.editing, 0) << "every macro finishes its line";
+        EXPECT_EQ(macro.sent, typed.sent) << "the same on the line";
+    }
+}
+
+// The mail macro sends exactly the text it types (what follows its M).
+TEST_F(ShippedMacros, TheMailMacroSendsItsWholeText)
+{
+    start();
+    load(readfile(std::string(VX_SOURCE_DIR) + "/data/keydefs.dat"));
+    press({0x7000});   // Alt-F9
+    const std::string out = result().sent;
+    const std::string text = std::string(" Well met!") + '\0';   // the text after the M, with the line's end
+    ASSERT_GE(out.size(), text.size());
+    EXPECT_EQ(out.substr(out.size() - text.size()), text);
+    EXPECT_EQ(uint8_t(out[2]) | uint8_t(out[3]) << 8, int(text.size())) << "the header counts the text";
 }
 
 } // namespace

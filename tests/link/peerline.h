@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #include <vector>
 
@@ -37,27 +39,34 @@ public:
 
     bool open() { return asiopen(0, 3, 4096, 4096, 9600, 0, 1, 8, 1, 1) == 0; }
 
-    // Bytes from the other machine, waited for until the port has them all.
+    // Bytes from the other machine, waited for until the port has them all
+    // (the terminal carries them in its own time, whatever the machine's clock).
     void feed(const bytes &b)
     {
         const unsigned before = getrxcnt(0);
         ASSERT_EQ(write(master_, b.data(), b.size()), ssize_t(b.size()));
-        for (int i = 0; i < 2000 && getrxcnt(0) < before + b.size(); ++i)
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (getrxcnt(0) < before + b.size() && std::chrono::steady_clock::now() < until)
             delay(1);
-        ASSERT_EQ(getrxcnt(0), before + b.size());
+        ASSERT_EQ(getrxcnt(0), before + b.size()) << "the bytes did not reach the port within 10 s";
     }
 
-    // The next n bytes this machine has transmitted (fewer if they never come).
+    // The next n bytes this machine has transmitted (fewer if they do not
+    // come within 10 s).
     bytes take(size_t n)
     {
         bytes got;
-        for (int i = 0; i < 2000 && got.size() < n; ++i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (got.size() < n && std::chrono::steady_clock::now() < until) {
             uint8_t buf[4096];
             const ssize_t r = read(master_, buf, n - got.size() < sizeof buf ? n - got.size() : sizeof buf);
-            if (r > 0)
+            if (r > 0) {
                 got.insert(got.end(), buf, buf + r);
-            else
-                delay(1);
+            } else {
+                delay(1);   // the machine sends what it still holds
+                pollfd p{master_, POLLIN, 0};
+                poll(&p, 1, 1);
+            }
         }
         return got;
     }

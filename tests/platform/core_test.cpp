@@ -368,6 +368,7 @@ TEST(random, aSeedRepeatsTheSequence)
     std::vector<int> first;
     for (int i = 0; i < 50; ++i)
         first.push_back(rnd());
+    boot({"--headless", "--seed", "7"});
     randomize();
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(rnd(), first[i]);
@@ -377,6 +378,29 @@ TEST(random, aSeedRepeatsTheSequence)
     for (int i = 0; i < 50; ++i)
         same += rnd() == first[i];
     EXPECT_LT(same, 3);
+}
+
+// Reseeding later in a seeded run (at a death) takes the seed with the
+// ticks since switch-on: a run repeats, and each reseed gives new numbers.
+TEST(random, aSeededRunReseedsWithTheTickCount)
+{
+    std::vector<std::vector<int>> runs;
+    for (int run = 0; run < 2; ++run) {
+        boot({"--headless", "--clock=fast", "--seed", "7"});
+        randomize();
+        std::vector<int> numbers;
+        for (const int ticks : {10, 30}) {
+            while (pc::tickssincestart() < ticks)
+                pc::waitnexttick();
+            randomize();
+            numbers.push_back(rnd());
+            numbers.push_back(rnd());
+        }
+        runs.push_back(numbers);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_NE(std::vector<int>(runs[0].begin(), runs[0].begin() + 2),
+              std::vector<int>(runs[0].begin() + 2, runs[0].end()));
 }
 
 TEST(random, numbersSpreadOverTheWholeRange)

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/serial.h"
 #include "support/programs.h"
@@ -203,6 +205,138 @@ TEST_F(modemtest, RingsEveryTwoSecondsAndConnectsTwoSecondsAfterTheAnsweringRing
     }
 }
 
+int caller(int port);
+
+// A caller who comes the moment the modem starts to listen, in the middle of
+// the program's set-up (the host's steps from S0=1 on, with its waits): the
+// first ring comes a ring period after the call and the answer a period
+// later, so that the CONNECT is not lost in the set-up's final clearing of
+// what the modem said.
+TEST_F(modemtest, ACallDuringTheSetUpIsAnsweredAfterTheSetUpIsOver)
+{
+    open(0);
+    command(0, "ATZ");
+    command(0, "ATE0");
+    const std::string answer = "ATS0=1\r";
+    ASSERT_EQ(asiputb(0, answer.data(), int(answer.size())), int(answer.size()));
+    const int early = caller(port);
+    const double called = pc::machinems();
+    delay(500);
+    hmverbose(0, 0);
+    delay(1000);
+    asiclear(0, 1);
+    delay(1000);
+    asiclear(0, 1);   // the set-up's last clearing
+    EXPECT_LT(pc::machinems() - called, 3000);
+    const heard h = hear({0}, [](const heard &sofar) { return joined(sofar[0]).find('1') != std::string::npos; });
+    ASSERT_EQ(joined(h[0]), "1\r");
+    EXPECT_NEAR(h[0][0].ms - called, 4000, 60) << "the answer two ring periods after the call";
+    close(early);
+}
+
+// The descriptors of this process's TCP sockets that are connected, with
+// their local and remote ports.
+struct tcpcall {
+    int fd, local, remote;
+};
+std::vector<tcpcall> tcpcalls()
+{
+    std::vector<tcpcall> calls;
+    for (int fd = 0; fd < 1024; ++fd) {
+        sockaddr_storage me{}, them{};
+        socklen_t melen = sizeof me, themlen = sizeof them;
+        int type = 0;
+        socklen_t typelen = sizeof type;
+        if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typelen) != 0 || type != SOCK_STREAM ||
+            getsockname(fd, reinterpret_cast<sockaddr *>(&me), &melen) != 0 ||
+            getpeername(fd, reinterpret_cast<sockaddr *>(&them), &themlen) != 0)
+            continue;
+        auto portof = [](const sockaddr_storage &a) {
+            return a.ss_family == AF_INET ? ntohs(reinterpret_cast<const sockaddr_in &>(a).sin_port)
+                                          : ntohs(reinterpret_cast<const sockaddr_in6 &>(a).sin6_port);
+        };
+        calls.push_back({fd, portof(me), portof(them)});
+    }
+    return calls;
+}
+
+// Both ends of a call send at once what they are given: a packet written
+// right behind another does not wait for the first one's acknowledgement.
+TEST_F(modemtest, BothEndsOfACallSendWithoutDelay)
+{
+    connect();
+    int answered = 0, dialled = 0;
+    for (const tcpcall &c : tcpcalls()) {
+        if (c.local != port && c.remote != port)
+            continue;
+        int nodelay = 0;
+        socklen_t len = sizeof nodelay;
+        ASSERT_EQ(getsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, &len), 0);
+        EXPECT_NE(nodelay, 0) << (c.local == port ? "the answered call" : "the dialled call");
+        ++(c.local == port ? answered : dialled);
+    }
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(dialled, 1);
+}
+
+// A plain TCP listener on the loopback: the other end of a dialled call.
+int listening(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    EXPECT_EQ(listen(fd, 1), 0);
+    return fd;
+}
+
+// What the window's title says of the line at each stage of a call.
+TEST_F(modemtest, TellsTheStateOfTheCall)
+{
+    EXPECT_EQ(pc::titlestate(), "");
+    open(0);
+    command(0, "ATE0V0");
+    EXPECT_EQ(pc::titlestate(), "") << "nothing to tell before it answers or dials";
+    command(0, "ATS0=1");
+    EXPECT_EQ(pc::titlestate(), "waiting for a call on port " + std::to_string(port) + " \u2014 ESC gives up");
+    command(0, "ATS0=0");
+
+    const int there = freeport(), host = listening(there);
+    const std::string number = "127.0.0.1:" + std::to_string(there);
+    ASSERT_EQ(hmdial(0, number.c_str()), 0);
+    EXPECT_EQ(pc::titlestate(), "dialling " + number + " \u2014 ESC gives up");
+    hear({0}, [](const heard &h) { return joined(h[0]) == "1\r"; });
+    const int far = accept(host, nullptr, nullptr);
+    EXPECT_EQ(pc::titlestate(), "connected to " + number);
+    pcactivity("receiving the galaxy: 6 of 2,920 bytes");
+    EXPECT_EQ(pc::titlestate(), "receiving the galaxy: 6 of 2,920 bytes");
+
+    // Ten seconds and more with nothing from the other end.
+    const double from = pc::machinems();
+    hear({0}, [&](const heard &) { return pc::machinems() - from >= 12500; });
+    EXPECT_EQ(pc::titlestate(), "the line has been silent for 12 s") << "silence outranks what the program does";
+    pcactivity(nullptr);
+    ASSERT_EQ(write(far, "x", 1), 1);
+    hear({0}, [](const heard &h) { return !h[0].empty(); });
+    EXPECT_EQ(pc::titlestate(), "connected to " + number);
+
+    close(far);
+    hear({0}, [](const heard &h) { return !h[0].empty(); });
+    EXPECT_EQ(pc::titlestate(), "the line has dropped");
+    close(host);
+    asiquit(0);
+
+    // An answered call names its caller.
+    connect();
+    const std::string answered = pc::titlestate();
+    EXPECT_EQ(answered.substr(0, 23), "connected to 127.0.0.1:") << answered;
+    EXPECT_NE(answered, "connected to 127.0.0.1:" + std::to_string(port));
+}
+
 TEST_F(modemtest, CarriesRawBytesBothWaysOnceConnected)
 {
     connect();
@@ -220,13 +354,35 @@ TEST_F(modemtest, HangingUpGivesNoCarrierAtTheOtherEnd)
     ASSERT_EQ(asiquit(1), 0);
     const heard h = hear({0}, [](const heard &sofar) { return !sofar[0].empty(); });
     EXPECT_EQ(joined(h[0]), "3\r");
-    EXPECT_EQ(command(0, "AT"), "0\r");   // back in command mode, and still answering:
+    EXPECT_EQ(command(0, "AT"), "0\r");   // back in command mode
+}
+
+// One call to a set-up: once the call has ended a second caller hears BUSY
+// (nobody walks into the game that the first call was playing) until the
+// program sets the modem to answer again.
+TEST_F(modemtest, ASecondCallerAfterADropHearsBusyUntilTheModemIsSetUpAgain)
+{
+    connect();
+    ASSERT_EQ(asiquit(1), 0);
+    const heard gone = hear({0}, [](const heard &sofar) { return !sofar[0].empty(); });
+    ASSERT_EQ(joined(gone[0]), "3\r");
+    EXPECT_EQ(pc::titlestate(), "the line has dropped");
 
     open(1);
     command(1, "ATE0V0");
-    ASSERT_EQ(hmdial(1, ("127.0.0.1:" + std::to_string(port)).c_str()), 0);
-    const heard again = hear({0}, [](const heard &sofar) { return joined(sofar[0]).size() >= 4; });
+    const std::string number = "127.0.0.1:" + std::to_string(port);
+    ASSERT_EQ(hmdial(1, number.c_str()), 0);
+    const heard busy = hear({1}, [](const heard &sofar) { return !sofar[0].empty(); });
+    EXPECT_EQ(joined(busy[0]), "7\r");
+    EXPECT_EQ(takeall(0), "") << "the second caller never rang";
+
+    EXPECT_EQ(command(0, "ATS0=1"), "0\r");
+    ASSERT_EQ(hmdial(1, number.c_str()), 0);
+    const heard again = hear({0, 1}, [](const heard &sofar) {
+        return joined(sofar[0]).find('1') != std::string::npos && joined(sofar[1]).find('1') != std::string::npos;
+    });
     EXPECT_EQ(joined(again[0]), "2\r1\r");
+    EXPECT_EQ(joined(again[1]), "1\r");
 }
 
 int caller(int port)
@@ -241,7 +397,8 @@ int caller(int port)
 }
 
 // Port 0 answers, port 1's call is up, port 2 dials too: refused, it hears
-// BUSY and never CONNECT.  Once port 1 hangs up, port 2 gets through.
+// BUSY and never CONNECT.  Once port 1 has hung up and port 0 is set to
+// answer again, port 2 gets through.
 TEST_F(modemtest, OtherCallersHearBusyWhileACallIsUp)
 {
     connect();
@@ -257,6 +414,7 @@ TEST_F(modemtest, OtherCallersHearBusyWhileACallIsUp)
     ASSERT_EQ(asiquit(1), 0);
     const heard gone = hear({0}, [](const heard &sofar) { return !sofar[0].empty(); });
     EXPECT_EQ(joined(gone[0]), "3\r");
+    EXPECT_EQ(command(0, "ATS0=1"), "0\r");   // set up for the next call
     ASSERT_EQ(hmdial(2, number.c_str()), 0);
     const heard through = hear({0, 2}, [](const heard &sofar) {
         return joined(sofar[0]).find('1') != std::string::npos && joined(sofar[1]).find('1') != std::string::npos;

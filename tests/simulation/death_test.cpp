@@ -102,17 +102,28 @@ TEST_F(Death, AFatalTorpedoSoundsItsBlastItsHitAndTheKnell)
     EXPECT_EQ(me().losses, 1);
 }
 
-TEST_F(Death, EveryDeathReseedsTheRandomNumbers)
+// With --seed N the run repeats as a whole, yet each death reseeds with the
+// tick count as well, so that a ship rebuilt next to a star does not come
+// back to the same spot again and again.
+TEST_F(Death, WithASeedTwoDeathsRebuildTheShipInDifferentPlacesAndTheRunRepeats)
 {
     pc::settings().seeded = true;
     pc::settings().seed = 7;
-    die();
-    const int16_t x = me().x, y = me().y;
-    rnd();
-    die();
-    EXPECT_EQ(me().x, x);
-    EXPECT_EQ(me().y, y);
+    std::vector<std::pair<int16_t, int16_t>> places[2];
+    for (auto &run : places) {
+        pc::resetclock();   // switched on again: the ticks count from 0
+        pc::resetrandom();
+        randomize();        // at start-up
+        for (const int32_t at : {20, 400}) {
+            while (pc::tickssincestart() < at)
+                pc::waitnexttick();
+            die();
+            run.emplace_back(me().x, me().y);
+        }
+    }
     pc::settings().seeded = false;
+    EXPECT_NE(places[0][0], places[0][1]);
+    EXPECT_EQ(places[0], places[1]);
 }
 
 // Looks at the text screen when the knell begins.

@@ -76,6 +76,23 @@ TEST_F(Defence, AfterHarmingANonalignedPlanetTheNonalignedFightBackAndTheRacesSt
     }
 }
 
+// The two machines' copies of an army count may drift below 0; such a
+// planet has nothing to fire with (negative power would heal the ship).
+TEST_F(Defence, APlanetWithNoArmiesOrFewerNeverFires)
+{
+    for (const int16_t armies : {int16_t(0), int16_t(-1), int16_t(-40)}) {
+        out_sequence = 0;
+        planetat(0, 0, 300, 0, armies, 0);
+        me().hostiles = 1;
+        me().sstat = 4000, me().hstat = 4000;
+        seconds(400);
+        EXPECT_EQ(out_sequence, 0) << armies;
+        EXPECT_EQ(torplist, nullptr) << armies;
+        EXPECT_EQ(me().sstat, 4000) << armies;
+        EXPECT_EQ(me().hstat, 4000) << armies;
+    }
+}
+
 TEST_F(Defence, ThePhaserFiresAboutOneSecondInEleven)
 {
     planetat(0, 0, 100, 0, 1, 0);

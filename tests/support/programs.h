@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -90,6 +91,39 @@ inline int freeport()
     getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
     close(s);
     return ntohs(a.sin_port);
+}
+
+// Whether something on this machine listens on the TCP port, as the kernel
+// tells it (a connection to find out would be a call).
+inline bool islistening(int port)
+{
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);   // the heading
+        while (std::getline(in, line)) {
+            // "  sl  local_address rem_address   st ...": local as ADDR:PORT in hex, st 0A = LISTEN.
+            std::istringstream fields(line);
+            std::string sl, local, remote, st;
+            fields >> sl >> local >> remote >> st;
+            const auto colon = local.rfind(':');
+            if (st == "0A" && colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == port)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Waits until the port listens; false if it does not within the limit.
+inline bool awaitlistening(int port, std::chrono::seconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!islistening(port)) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 inline void writekeys(const std::filesystem::path &file, const std::string &script)

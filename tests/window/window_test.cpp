@@ -3,12 +3,19 @@
 // speaker recorded by SDL's disk audio driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
 
+#include "platform/graphics.h"
+#include "platform/pc.h"
+#include "platform/textscreen.h"
+#include "platform/window/window.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
 #include "window/xserver.h"
@@ -75,6 +82,20 @@ struct tactical {
     bool shown() const { return statuswhite > 100 && centrecoloured > 20; }
 };
 
+struct textmatch;
+textmatch findtext(const picture &p, const std::string &text);
+
+// The title screen is up (and the program waits for RETURN) once the
+// window shows some text.
+bool titleshown(const picture &p)
+{
+    int lit = 0;
+    for (int y = 0; y < p.height; y += 2)
+        for (int x = 0; x < p.width; x += 2)
+            lit += p.at(x, y)[0] > 128;
+    return lit > 200;
+}
+
 class window : public testing::Test {
 protected:
     void SetUp() override
@@ -83,7 +104,7 @@ protected:
             if (!installed(tool))
                 GTEST_SKIP() << tool << " is not installed (tools/install-deps.sh --test installs it)";
         x = std::make_unique<xserver>();
-        ASSERT_FALSE(x->name.empty()) << "Xvfb did not start";
+        ASSERT_FALSE(x->name.empty()) << "Xvfb did not start: " << x->why;
     }
 
     // hostplayer at its window, designed and flying in the tactical view.
@@ -95,26 +116,39 @@ protected:
         environment env(all);
         args.insert(args.end(), {"--scale", "1", "--dump-state", "state.json"});
         auto p = std::make_unique<program>(VX_HOSTPLAYER, dir.path(), args);
-        id = x->findwindow("^hostplayer", std::chrono::seconds(30));
-        EXPECT_FALSE(id.empty()) << p->output();
+        id = x->findwindow("hostplayer", std::chrono::seconds(30));
+        EXPECT_FALSE(id.empty()) << "no hostplayer window was mapped within 30 s: " << p->output();
         if (id.empty())
             return p;
+        if (!awaiton(id, titleshown)) {
+            ADD_FAILURE() << "the title screen did not come within 30 s: " << p->output();
+            return p;
+        }
         x->type(id, DESIGN);
         // The game's screen is up when the status line is; then "," picks
         // the tactical view.
-        if (!await([&](const picture &pic) { return tactical(pic).statuswhite > 100; }))
+        if (!await([&](const picture &pic) { return tactical(pic).statuswhite > 100; })) {
+            ADD_FAILURE() << "the game's screen did not come within 30 s: " << p->output();
             return p;
+        }
         x->type(id, "comma");
-        await([](const picture &pic) { return tactical(pic).shown(); });
+        if (!await([](const picture &pic) { return tactical(pic).shown(); }))
+            ADD_FAILURE() << "the tactical view did not come within 30 s: " << p->output();
         return p;
     }
 
     template <typename F>
     bool await(F ready)
     {
+        return awaiton(id, ready);
+    }
+    // Until the picture of that window satisfies ready (30 s at most).
+    template <typename F>
+    bool awaiton(const std::string &win, F ready)
+    {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < until) {
-            shot = photograph(*x, id, dir.path() / "window.png");
+            shot = photograph(*x, win, dir.path() / "window.png");
             if (shot.width > 0 && ready(shot))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -145,7 +179,16 @@ TEST_F(window, showsTheTacticalViewAndClosingItLeavesAsEscDoes)
     EXPECT_EQ(p->dump()["role"], "host");
 }
 
-// Samples of the longest stretch without silence.
+// What the sound device has written so far: 16-bit mono at 44100 Hz.
+std::vector<int16_t> samplesin(const std::filesystem::path &audio)
+{
+    const std::string raw = std::filesystem::exists(audio) ? readfile(audio) : std::string();
+    std::vector<int16_t> samples(raw.size() / 2);
+    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    return samples;
+}
+
+// Samples of the first stretch without silence.
 std::vector<int16_t> firsttone(const std::vector<int16_t> &s)
 {
     size_t from = 0;
@@ -166,14 +209,15 @@ TEST_F(window, aTorpedoLaunchSoundsThreeThousandHertzForThirtyMilliseconds)
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(tactical(shot).shown());
     x->type(id, "KP_Multiply");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The tone has been played once the sound device has had it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (firsttone(samplesin(audio)).empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(firsttone(samplesin(audio)).empty()) << "no tone reached the sound device within 30 s";
     x->type(id, "Escape Escape");
     ASSERT_EQ(p->wait(std::chrono::seconds(20)), 0) << p->output();
 
-    const std::string raw = readfile(audio);
-    std::vector<int16_t> samples(raw.size() / 2);
-    std::memcpy(samples.data(), raw.data(), samples.size() * 2);   // 16-bit mono at 44100 Hz
-    const std::vector<int16_t> tone = firsttone(samples);
+    const std::vector<int16_t> tone = firsttone(samplesin(audio));
     int crossings = 0;
     for (size_t i = 1; i < tone.size(); ++i)
         crossings += (tone[i - 1] < 0) != (tone[i] < 0);
@@ -181,6 +225,212 @@ TEST_F(window, aTorpedoLaunchSoundsThreeThousandHertzForThirtyMilliseconds)
     const double hz = (crossings + 1) / 2.0 / (ms / 1000.0);
     EXPECT_NEAR(ms, 30.0, 1000.0 / 44100);
     EXPECT_NEAR(hz, 3000.0, 15.0);
+}
+
+// Where a line of text stands on the window's picture: the text row whose
+// lit pixels best match the text drawn in the console font at column 1, and
+// the share of the text's pixels that match there.  The picture is sampled
+// at the middle of each of the 350 screen rows it shows.
+struct textmatch {
+    int row = -1;
+    double share = 0;
+};
+textmatch findtext(const picture &p, const std::string &text)
+{
+    pc::resettextscreen();
+    cputs(text.c_str());
+    std::vector<uint8_t> want;
+    pc::renderscreen(want);
+    pc::resettextscreen();
+    const int w = int(text.size()) * 8;
+    textmatch best;
+    for (int row = 0; row < pc::TEXTROWS; ++row) {
+        int same = 0;
+        for (int y = 0; y < 14; ++y) {
+            const int shown = int((double(row * 14 + y) + 0.5) * p.height / pc::GRAFH);
+            for (int x = 0; x < w; ++x) {
+                const uint8_t *px = p.at(x * p.width / pc::GRAFW, shown);
+                const bool lit = px[0] + px[1] + px[2] > 3 * 96;
+                same += lit == (want[size_t(y) * pc::GRAFW + size_t(x)] != 0);
+            }
+        }
+        const double share = double(same) / (w * 14);
+        if (share > best.share)
+            best = {row, share};
+    }
+    return best;
+}
+
+// A port that cannot be opened ends the program, but the window stays with
+// the message until a key is pressed.
+TEST_F(window, AFailedOpeningStaysOnScreenUntilAKeyAndEndsWithStatus1)
+{
+    auto p = play({{"SDL_AUDIODRIVER", "dummy"}});
+    ASSERT_FALSE(id.empty());
+    x->type(id, "ctrl+d");
+    x->type(id, "1 Return 0 Return");
+    const std::string closing = "hostplayer - Vextara - press any key to close";
+    const std::string title = x->awaittitle(id, [&](const std::string &t) { return t == closing; },
+                                            std::chrono::seconds(30));
+    ASSERT_EQ(title, closing) << p->output();
+    std::this_thread::sleep_for(std::chrono::seconds(1));   // it stays: this is what is tested
+    shot = photograph(*x, id, dir.path() / "ending.png");
+    const textmatch m = findtext(shot, "Open Failure");
+    EXPECT_GT(m.share, 0.97) << "\"Open Failure\" is not on the window (best row " << m.row << ")";
+    EXPECT_EQ(x->title(id), closing);
+    EXPECT_EQ(p->wait(std::chrono::seconds(0)), -1) << "the program waits for a key";
+
+    x->type(id, "space");
+    EXPECT_EQ(p->wait(std::chrono::seconds(20)), 1) << p->output();
+    const std::string out = p->output();
+    EXPECT_NE(out.find("Open Failure"), std::string::npos) << out;
+    EXPECT_NE(out.find("the kit offers no speed of 0 bits per second; it offers 50, 75, 110"), std::string::npos)
+        << out;
+}
+
+// The title tells the line's state at each stage of a call: the host
+// waiting, the user dialling a host that does not answer, giving up, then
+// calling the host, receiving the galaxy, connected, the line silent, the
+// line dropped.
+TEST_F(window, TheTitleTellsTheLineAtEachStage)
+{
+    const int hostport = freeport();
+    auto host = play({{"SDL_AUDIODRIVER", "dummy"}}, {"--clock=10", "--listen", "127.0.0.1:" + std::to_string(hostport)});
+    ASSERT_FALSE(id.empty());
+    const std::string hostwin = id;
+    EXPECT_EQ(x->title(hostwin), "hostplayer - Vextara");
+    x->type(hostwin, "ctrl+d");
+    x->type(hostwin, "1 Return 2400 Return");
+    auto is = [](const std::string &want) { return [want](const std::string &t) { return t == want; }; };
+    auto starts = [](const std::string &want) { return [want](const std::string &t) { return t.starts_with(want); }; };
+    const std::string dash = " \u2014 ESC gives up";
+    const std::string waiting = "hostplayer - Vextara - waiting for a call on port " + std::to_string(hostport) + dash;
+    EXPECT_EQ(x->awaittitle(hostwin, is(waiting), std::chrono::seconds(30)), waiting);
+
+    // A host that never answers: its queue of calls is full, so the call
+    // stays unanswered.
+    const int deaf = socket(AF_INET, SOCK_STREAM, 0), filler = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(deaf, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(deaf, 0), 0);
+    socklen_t len = sizeof a;
+    getsockname(deaf, reinterpret_cast<sockaddr *>(&a), &len);
+    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    const std::string deafnumber = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+
+    std::unique_ptr<program> user;
+    {
+        environment env({{"DISPLAY", x->name}, {"SDL_AUDIODRIVER", "dummy"}});
+        user = std::make_unique<program>(VX_USERPLAYER, dir.path() / "user",
+                                         std::vector<std::string>{"--scale", "1", "--clock=10"});
+    }
+    const std::string userwin = x->findwindow("userplayer", std::chrono::seconds(30));
+    ASSERT_FALSE(userwin.empty()) << "no userplayer window was mapped within 30 s: " << user->output();
+    ASSERT_TRUE(awaiton(userwin, titleshown)) << "the title screen did not come within 30 s: " << user->output();
+    x->type(userwin, DESIGN);
+    ASSERT_TRUE(awaiton(userwin, [](const picture &pic) { return tactical(pic).statuswhite > 100; }))
+        << "the user's game screen did not come within 30 s";
+    EXPECT_EQ(x->title(userwin), "userplayer - Vextara");
+    // The dialogue up to the number to dial, the number once it is asked for.
+    auto dial = [&](const std::string &number) {
+        x->type(userwin, "ctrl+d");
+        x->type(userwin, "1 Return 2400 Return");
+        ASSERT_TRUE(awaiton(userwin, [](const picture &pic) { return findtext(pic, "Number to dial?").share > 0.97; }))
+            << "the user's modem set-up did not end within 30 s";
+        x->typetext(userwin, number);
+        x->type(userwin, "Return");
+    };
+    dial(deafnumber);
+    const std::string dialling = "userplayer - Vextara - dialling " + deafnumber + dash;
+    EXPECT_EQ(x->awaittitle(userwin, is(dialling), std::chrono::seconds(30)), dialling) << user->output();
+    x->type(userwin, "Escape");
+    EXPECT_EQ(x->awaittitle(userwin, is("userplayer - Vextara"), std::chrono::seconds(30)), "userplayer - Vextara");
+    close(filler);
+    close(deaf);
+
+    dial("127.0.0.1:" + std::to_string(hostport));
+    const std::string receiving = "userplayer - Vextara - receiving the galaxy: ";
+    std::string t = x->awaittitle(
+        userwin, [&](const std::string &s) { return s.starts_with(receiving) && s.compare(receiving.size(), 2, "0 ") != 0; },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(t.starts_with(receiving)) << t;
+    EXPECT_TRUE(t.ends_with(" of 2,920 bytes")) << t;
+    const std::string hostconnected = "hostplayer - Vextara - connected to 127.0.0.1:";
+    t = x->awaittitle(hostwin, starts(hostconnected), std::chrono::seconds(30));
+    EXPECT_TRUE(t.starts_with(hostconnected)) << t;
+    const std::string connected = "userplayer - Vextara - connected to 127.0.0.1:" + std::to_string(hostport);
+    EXPECT_EQ(x->awaittitle(userwin, is(connected), std::chrono::seconds(60)), connected);
+
+    // The host stops (nothing more comes), then is gone.
+    kill(host->pid, SIGSTOP);
+    const std::string silent = "userplayer - Vextara - the line has been silent for ";
+    t = x->awaittitle(userwin, starts(silent), std::chrono::seconds(60));
+    EXPECT_TRUE(t.starts_with(silent) && t.ends_with(" s")) << t;
+    kill(host->pid, SIGKILL);
+    kill(host->pid, SIGCONT);
+    const std::string dropped = "userplayer - Vextara - the line has dropped";
+    EXPECT_EQ(x->awaittitle(userwin, is(dropped), std::chrono::seconds(60)), dropped);
+
+    x->type(userwin, "Escape Escape");
+    EXPECT_EQ(user->wait(std::chrono::seconds(20)), 0) << "a confirmed ESC leaves at once: " << user->output();
+}
+
+// Every EGA row comes out alike at any window height: the screen of
+// alternate white and black rows, shown 960 pixels high (2.74 pixels a
+// row), gives each white row the same brightness in all (to within a
+// tenth), heights that differ by at most one pixel, and edges shaded by the
+// last, filtered step.
+TEST_F(window, EveryEgaRowIsShownAlike)
+{
+    environment env({{"DISPLAY", x->name}, {"SDL_AUDIODRIVER", "dummy"}});
+    pc::options o;
+    o.program = "stripes";
+    o.scale = 2;   // 1280 x 960
+    pc::window w(o);
+    ASSERT_TRUE(w.ok()) << SDL_GetError();
+    int driver = EGA, mode = EGAHI;
+    initgraph(&driver, &mode, "");
+    setcolor(15);
+    for (int y = 0; y < pc::GRAFH; y += 2)
+        line(0, y, pc::GRAFW - 1, y);
+    w.present();
+    id = x->findwindow("stripes", std::chrono::seconds(30));
+    ASSERT_FALSE(id.empty()) << "the window was not mapped within 30 s";
+    // The picture is there once its first row is lit.
+    ASSERT_TRUE(await([&](const picture &p) {
+        w.poll();
+        w.present();
+        return p.height == 960 && p.at(640, 1)[0] > 128;
+    })) << "the picture did not come within 30 s";
+    restorecrtmode();
+
+    const double rowheight = 960.0 / pc::GRAFH;
+    std::vector<double> brightness;
+    std::vector<int> heights;
+    int shaded = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        const int v = shot.at(640, y)[0];
+        shaded += v > 40 && v < 215;
+    }
+    for (int r = 0; r < pc::GRAFH; r += 2) {
+        const int top = int(std::floor(r * rowheight - 0.5)), bottom = int(std::ceil((r + 1) * rowheight + 0.5));
+        double sum = 0;
+        int lit = 0;
+        for (int y = std::max(top, 0); y < std::min(bottom, shot.height); ++y) {
+            const int v = shot.at(640, y)[0];
+            sum += v / 255.0;
+            lit += v > 127;
+        }
+        brightness.push_back(sum);
+        heights.push_back(lit);
+    }
+    const auto [lo, hi] = std::minmax_element(brightness.begin(), brightness.end());
+    const auto [shortest, tallest] = std::minmax_element(heights.begin(), heights.end());
+    EXPECT_LT(*hi - *lo, 0.1 * rowheight) << "rows from " << *lo << " to " << *hi << " pixels of white";
+    EXPECT_LE(*tallest - *shortest, 1);
+    EXPECT_GT(shaded, 100) << "the edges are smooth";
 }
 
 struct nodisplaycase {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -54,6 +55,7 @@ public:
     xserver &operator=(const xserver &) = delete;
 
     std::string name;   // ":N", empty if the server did not start
+    std::string why = "no free display number";   // why not
 
     // A command run against this display; its standard output.
     std::string run(const std::string &command) const
@@ -68,15 +70,15 @@ public:
         return out;
     }
 
-    // The id of the window with this title, waiting for it to be mapped.
-    std::string findwindow(const std::string &title, std::chrono::seconds limit) const
+    // The id of the mapped window whose title (its UTF-8 name) starts with
+    // prefix, waiting for it to be mapped.
+    std::string findwindow(const std::string &prefix, std::chrono::seconds limit) const
     {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until) {
-            std::string id = run("xdotool search --onlyvisible --name '" + title + "'");
-            if (const auto nl = id.find('\n'); nl != std::string::npos)
-                return id.substr(0, nl);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (const std::string id = mapped(prefix); !id.empty())
+                return id;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return {};
     }
@@ -85,6 +87,36 @@ public:
     void type(const std::string &window, const std::string &keys) const
     {
         run("xdotool windowfocus " + window + " mousemove --window " + window + " 5 5 key --delay 40 " + keys);
+    }
+    // Text typed at the window, character by character.
+    void typetext(const std::string &window, const std::string &text) const
+    {
+        run("xdotool windowfocus " + window + " mousemove --window " + window + " 5 5 type --delay 40 '" + text + "'");
+    }
+
+    // The window's title as a window manager reads it (its UTF-8 name).
+    std::string title(const std::string &window) const
+    {
+        Display *d = XOpenDisplay(name.c_str());
+        if (!d)
+            return {};
+        const std::string t = titleof(d, Window(std::stoul(window)));
+        XCloseDisplay(d);
+        return t;
+    }
+
+    // Waits until the window's title is one that ok accepts; the last title
+    // seen (which the caller checks with ok again to tell a timeout).
+    template <typename F>
+    std::string awaittitle(const std::string &window, F ok, std::chrono::seconds limit) const
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        std::string t = title(window);
+        while (!ok(t) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            t = title(window);
+        }
+        return t;
     }
 
     // What a window manager sends when the player closes the window.
@@ -105,7 +137,47 @@ public:
     }
 
 private:
-    // Starts Xvfb on display n; name is set once it is ready.
+    static std::string titleof(Display *d, Window w)
+    {
+        std::string t;
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char *value = nullptr;
+        if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                               XInternAtom(d, "UTF8_STRING", False), &type, &format, &count, &after, &value) == Success &&
+            value) {
+            t.assign(reinterpret_cast<char *>(value), count);
+            XFree(value);
+        }
+        return t;
+    }
+
+    // A mapped top-level window whose title starts with prefix, or "".
+    std::string mapped(const std::string &prefix) const
+    {
+        Display *d = XOpenDisplay(name.c_str());
+        if (!d)
+            return {};
+        std::string found;
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+            for (unsigned i = 0; i < n && found.empty(); ++i) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+                    titleof(d, children[i]).starts_with(prefix))
+                    found = std::to_string(children[i]);
+            }
+            if (children)
+                XFree(children);
+        }
+        XCloseDisplay(d);
+        return found;
+    }
+
+    // Starts Xvfb on display n; name is set once it is ready: the server has
+    // said so through -displayfd and its socket takes a client.
     void start(int n)
     {
         int fds[2];
@@ -116,24 +188,45 @@ private:
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]), display = ":" + std::to_string(n);
             freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", static_cast<char *>(nullptr));
+            // -noreset: a server whose last client leaves starts afresh and
+            // refuses whoever connects meanwhile (the game starting just
+            // after the readiness check or an xdotool run has closed).
+            execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
+                   "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
             _exit(127);
         }
         close(fds[1]);
         char buf[16] = {};
-        const ssize_t got = read(fds[0], buf, sizeof buf - 1);
+        ssize_t got = 0;
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 30000) == 1)
+            got = read(fds[0], buf, sizeof buf - 1);
         close(fds[0]);
-        // Ready, and ours: a client can connect (a server that lost the
-        // race for the number to another leaves a display no client reaches).
-        Display *d = got > 0 && std::atoi(buf) == n ? XOpenDisplay((":" + std::to_string(n)).c_str()) : nullptr;
-        if (d) {
-            XCloseDisplay(d);
+        const std::string display = ":" + std::to_string(n);
+        if (got > 0 && std::atoi(buf) == n && accepts(display)) {
             pid = child;
-            name = ":" + std::to_string(n);
-        } else if (child > 0) {
+            name = display;
+            return;
+        }
+        why = got > 0 ? "Xvfb on " + display + " took no client" : "Xvfb on " + display + " never said it was ready";
+        if (child > 0) {
             kill(child, SIGTERM);
             waitpid(child, nullptr, 0);
+        }
+    }
+
+    // Whether a client can open the display, trying for up to ten seconds.
+    static bool accepts(const std::string &display)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            if (Display *d = XOpenDisplay(display.c_str())) {
+                XCloseDisplay(d);
+                return true;
+            }
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
 

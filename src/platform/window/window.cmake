@@ -24,6 +24,24 @@ install(FILES
 install(FILES ${CMAKE_SOURCE_DIR}/data/vextara.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
+# The desktop's start: the installed one finds the programs and the data
+# where they are installed; the build tree's, for the tests, finds them in
+# the build tree.
+set(VX_START_BIN ${CMAKE_INSTALL_FULL_BINDIR})
+set(VX_START_DATA ${CMAKE_INSTALL_FULL_DATADIR}/vextara)
+configure_file(${CMAKE_SOURCE_DIR}/data/vextara-start.in ${CMAKE_BINARY_DIR}/install/vextara-start @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/install/vextara-start DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(VX_START_BIN ${CMAKE_BINARY_DIR})
+set(VX_START_DATA ${CMAKE_BINARY_DIR}/share/vextara)
+configure_file(${CMAKE_SOURCE_DIR}/data/vextara-start.in ${CMAKE_BINARY_DIR}/vextara-start @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/share/vextara/images.dat
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/share/vextara
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/universe.dat ${CMAKE_SOURCE_DIR}/data/keydefs.dat
+          ${CMAKE_BINARY_DIR}/images.dat ${CMAKE_BINARY_DIR}/share/vextara/
+  DEPENDS images_dat ${CMAKE_BINARY_DIR}/images.dat ${CMAKE_SOURCE_DIR}/data/universe.dat
+          ${CMAKE_SOURCE_DIR}/data/keydefs.dat VERBATIM)
+add_custom_target(start_data ALL DEPENDS ${CMAKE_BINARY_DIR}/share/vextara/images.dat)
+
 # The window tests close the window as a window manager does, through Xlib.
 function(vx_window_tests)
   if(TARGET test_window)

@@ -1,7 +1,10 @@
 #include "platform/window/window.h"
 
 #include <algorithm>
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "platform/serial.h"
@@ -36,20 +39,32 @@ bool choosedisplay()
 
 SDL_Point windowsize(int scale, const SDL_Rect &usable)
 {
-    if (scale < 1) {
-        scale = 1;
-        while (SHOWNW * (scale + 1) <= usable.w && SHOWNH * (scale + 1) <= usable.h)
-            ++scale;
+    if (scale >= 1)
+        return {SHOWNW * scale, SHOWNH * scale};
+    // The largest 4:3 that fits, never below 640 x 480.
+    const int k = std::max(std::min(usable.w / 4, usable.h / 3), SHOWNH / 3);
+    return {4 * k, 3 * k};
+}
+
+SDL_Rect pictureplace(int w, int h)
+{
+    int pw = w, ph = w * 3 / 4;
+    if (ph > h) {
+        ph = h;
+        pw = h * 4 / 3;
     }
-    return {SHOWNW * scale, SHOWNH * scale};
+    return {(w - pw) / 2, (h - ph) / 2, pw, ph};
 }
 
 screenparts::screenparts(const options &o)
 {
+    // The title is UTF-8 (the line state has a dash in it): X takes it
+    // as the window manager's UTF-8 name only in a UTF-8 character type.
+    if (!std::setlocale(LC_CTYPE, "") || !std::strstr(std::setlocale(LC_CTYPE, nullptr), "UTF-8"))
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     if (!choosedisplay() || SDL_Init(SDL_INIT_VIDEO) != 0)
         return;
     sdl = true;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_Rect usable{0, 0, SHOWNW, SHOWNH};
     SDL_GetDisplayUsableBounds(0, &usable);
     const SDL_Point size = windowsize(o.scale, usable);
@@ -64,13 +79,40 @@ screenparts::screenparts(const options &o)
     if (!renderer)
         return;
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, GRAFW, GRAFH);
-    // The picture keeps the monitor's shape in a window of any size.
-    SDL_RenderSetLogicalSize(renderer, SHOWNW, SHOWNH);
+    if (texture)
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     SDL_SetWindowMinimumSize(win, SHOWNW / 2, SHOWNH / 2);
+}
+
+// "Sharp bilinear": the screen is first enlarged by whole factors, each EGA
+// row and column into the same number of pixels, and only the last step to
+// the picture's size is filtered, so that every row looks the same and no
+// stroke is thicker than another.
+SDL_Texture *screenparts::enlarged(const SDL_Rect &place)
+{
+    if (!SDL_RenderTargetSupported(renderer))
+        return nullptr;
+    const int w = GRAFW * std::max(1, place.w / GRAFW), h = GRAFH * std::max(1, place.h / GRAFH);
+    if (!sharp || sharpw != w || sharph != h) {
+        if (sharp)
+            SDL_DestroyTexture(sharp);
+        sharp = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        sharpw = w, sharph = h;
+        if (!sharp)
+            return nullptr;
+        SDL_SetTextureScaleMode(sharp, SDL_ScaleModeLinear);
+    }
+    if (SDL_SetRenderTarget(renderer, sharp) != 0)
+        return nullptr;
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, nullptr);
+    return sharp;
 }
 
 screenparts::~screenparts()
 {
+    if (sharp)
+        SDL_DestroyTexture(sharp);
     if (texture)
         SDL_DestroyTexture(texture);
     if (renderer)
@@ -82,7 +124,8 @@ screenparts::~screenparts()
 }
 
 window::window(const options &o)
-    : parts(o), biostick(getvect(TICKVECTOR)), screen(size_t(GRAFW) * GRAFH), shown(size_t(GRAFW) * GRAFH)
+    : parts(o), biostick(getvect(TICKVECTOR)), screen(size_t(GRAFW) * GRAFH), shown(size_t(GRAFW) * GRAFH),
+      program(o.program)
 {
     if (!parts.ok())
         return;
@@ -140,13 +183,46 @@ void window::key(const SDL_KeyboardEvent &k)
 // back, every port closed, exit status 0.
 void window::closed()
 {
+    closing = true;
     if (tickhooked())
         setvect(TICKVECTOR, biostick);
     _asiexit(0);
 }
 
+// "hostplayer - Vextara", then what the line is doing.
+void window::entitle(const std::string &state)
+{
+    std::string t = program + " - Vextara";
+    if (!state.empty())
+        t += " - " + state;
+    if (t != title) {
+        title = t;
+        SDL_SetWindowTitle(parts.win, title.c_str());
+    }
+}
+
+void window::hold()
+{
+    holding = true;
+    stale = true;
+    present();
+    for (;;) {
+        SDL_Event e;
+        if (!SDL_WaitEventTimeout(&e, 100))
+            continue;
+        // A key pressed now, not one still repeating from the game.
+        if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat))
+            return;
+        if (e.type == SDL_WINDOWEVENT) {
+            stale = true;
+            present();
+        }
+    }
+}
+
 void window::present()
 {
+    entitle(holding ? "press any key to close" : titlestate());
     if (SDL_GetWindowFlags(parts.win) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))
         return;
     renderscreen(screen);   // the text screen with its cursor in the shape set
@@ -165,9 +241,14 @@ void window::present()
         }
         SDL_UnlockTexture(parts.texture);
     }
+    // The picture keeps the monitor's shape in a window of any size.
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(parts.renderer, &w, &h);
+    const SDL_Rect place = pictureplace(w, h);
+    SDL_Texture *big = parts.enlarged(place);
     SDL_SetRenderDrawColor(parts.renderer, 0, 0, 0, 255);
     SDL_RenderClear(parts.renderer);
-    SDL_RenderCopy(parts.renderer, parts.texture, nullptr, nullptr);
+    SDL_RenderCopy(parts.renderer, big ? big : parts.texture, nullptr, &place);
     SDL_RenderPresent(parts.renderer);
 }
 
@@ -179,6 +260,9 @@ face *openwindow(const options &o)
 {
     thewindow = std::make_unique<window>(o);
     if (!thewindow->ok()) {
+        // A display that answered but gave no window: say what went wrong.
+        if (thewindow->reached())
+            std::fprintf(stderr, "%s: the window cannot be opened: %s\n", o.program.c_str(), SDL_GetError());
         thewindow.reset();
         return nullptr;
     }

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/gameport.h"
@@ -15,9 +16,12 @@
 
 namespace pc {
 
-// The window's size for --scale (0: the largest whole multiple of 640 x 480
-// that fits the usable part of the desktop).
+// The window's size for --scale N (640N x 480N; 0: the largest 4:3 that fits
+// the usable part of the desktop).
 SDL_Point windowsize(int scale, const SDL_Rect &usable);
+// Where the 4:3 picture stands in a window of w x h pixels: as large as
+// fits, centred.
+SDL_Rect pictureplace(int w, int h);
 
 // SDL with the window, its renderer and the texture of the picture.
 class screenparts {
@@ -27,29 +31,40 @@ public:
     screenparts(const screenparts &) = delete;
     screenparts &operator=(const screenparts &) = delete;
     bool ok() const { return texture != nullptr; }
+    bool reached() const { return sdl; }   // the display answered
 
     SDL_Window *win = nullptr;
     SDL_Renderer *renderer = nullptr;
     SDL_Texture *texture = nullptr;
 
+    // The screen enlarged by whole factors for a picture of that place, or
+    // nullptr when the renderer cannot draw into a texture.
+    SDL_Texture *enlarged(const SDL_Rect &place);
+
 private:
     bool sdl = false;
+    SDL_Texture *sharp = nullptr;
+    int sharpw = 0, sharph = 0;
 };
 
 class window final : public face {
 public:
     explicit window(const options &o);   // ok() tells whether it opened
     bool ok() const { return parts.ok(); }
+    bool reached() const { return parts.reached(); }
 
     void poll() override;
     void present() override;
     void playtone(unsigned hz) override;
+    void hold() override;
+    bool leaving() const override { return closing; }
 
     void finish();   // at exit: let the last tone be heard
 
 private:
     void key(const SDL_KeyboardEvent &k);
     [[noreturn]] void closed();
+    void entitle(const std::string &state);
 
     screenparts parts;                    // first in, last out: SDL itself
     std::optional<speakerout> speaker;
@@ -58,6 +73,9 @@ private:
     std::array<uint32_t, 16> colours;
     std::vector<uint8_t> screen, shown;
     bool stale = true;                    // the window needs drawing even if the screen is unchanged
+    bool closing = false;                 // the player has closed the window
+    bool holding = false;                 // the program has ended; the final screen waits for a key
+    std::string program, title;           // the program's name, the title shown
     std::chrono::steady_clock::time_point polled;
 };
 

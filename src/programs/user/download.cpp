@@ -1,6 +1,7 @@
 // Receiving the host's galaxy, and starting the graphics again on it.
 #include "programs/user/download.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "display/screen.h"
@@ -9,6 +10,7 @@
 #include "link/packet.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "platform/machine.h"
 #include "platform/serial.h"
 #include "platform/textscreen.h"
 #include "programs/role.h"
@@ -20,6 +22,25 @@ namespace {
 // layer runs each packet once and in sequence.
 uint8_t galaxyimage[SYSTMBYTES];
 int at;
+
+// "1,234": a count as a player reads it.
+void grouped(int n, char *out)
+{
+    if (n >= 1000)
+        std::sprintf(out, "%d,%03d", n / 1000, n % 1000);
+    else
+        std::sprintf(out, "%d", n);
+}
+
+// How far the galaxy has come, for the window's title.
+void tellprogress(int bytes)
+{
+    char have[16], all[16], text[64];
+    grouped(bytes, have);
+    grouped(SYSTMBYTES, all);
+    std::sprintf(text, "receiving the galaxy: %s of %s bytes", have, all);
+    pcactivity(text);
+}
 
 } // namespace
 
@@ -46,15 +67,22 @@ int downloaduniverse()
 {
     cprintf("Downloading the Universe!\n\r");
     startdownload();
+    tellprogress(0);
+    int told = 0;
     // If the host goes away during the transfer the galaxy never completes;
     // ESC gives up then, and our own galaxy stays as it was.
     while (!downloaded) {
         receivepackets();
-        if (escpressed())
+        if (escpressed()) {
+            pcactivity(nullptr);
             return 0;
+        }
+        if (at != told)
+            tellprogress(told = at);
         if (!downloaded && getrxcnt(myport) == 0)
             delay(1);
     }
+    pcactivity(nullptr);
     // The received records hold the host's icon references: load our own.
     grafinit();
     cleardevice();
