@@ -5,7 +5,7 @@ CHECK ?= build-check
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all build programs play play-user test test-replay-real deps test-deps bench clean
+.PHONY: all build programs play play-user play-robot robot-match robot-long test test-replay-real deps test-deps bench clean
 
 all: build
 
@@ -32,6 +32,30 @@ play-user: programs
 	mkdir -p run-user
 	cd run-user && ../$(BUILD)/userplayer $(ARGS)
 
+# make play-robot: hostplayer in its window for you, and a headless robot
+# userplayer in run-robot/ that calls it (press Ctrl-D to take the call).
+ROBOT ?= 2
+PORT ?= 2323
+play-robot: programs
+	mkdir -p run run-robot
+	cd run-robot && { ../$(BUILD)/userplayer --headless --robot=$(ROBOT) --dial 127.0.0.1:$(PORT) >robot.log 2>&1 & \
+	  robot=$$!; cd ../run && ../$(BUILD)/hostplayer --listen $(PORT) $(ARGS); kill $$robot 2>/dev/null; true; }
+
+# Level 3 against level 1 for thirty game minutes in each of ten seeds.
+robot-match: build
+	@mkdir -p $(BUILD)/robot-match; ahead=0; for seed in 1 2 3 4 5 6 7 8 9 10; do \
+	  $(BUILD)/robotmatch --levels 3,1 --minutes 30 --clock 30 --seed $$seed --dir $(BUILD)/robot-match/$$seed \
+	    >$(BUILD)/robot-match/$$seed.txt 2>&1 || true; \
+	  grep -E "^(host|user|ahead|copies)" $(BUILD)/robot-match/$$seed.txt | tr '\n' ' '; echo; \
+	  grep -q "^ahead: host" $(BUILD)/robot-match/$$seed.txt && ahead=$$((ahead + 1)); \
+	done; echo "level 3 ahead in $$ahead of 10"
+
+# Two robots for two game hours in the sanitizer build: no report, no leak,
+# memory flat (the figures are printed at the end).
+robot-long: test-deps $(CHECK)/CMakeCache.txt
+	cmake --build $(CHECK) -j$(JOBS) --target robotmatch
+	$(CHECK)/robotmatch --minutes 120 --clock 30 --levels 2,2 --dir $(CHECK)/robot-long
+
 # The second build runs every test again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, with the fuzz targets for a few seconds each.
 $(CHECK)/CMakeCache.txt:
@@ -49,6 +73,7 @@ test-replay-real: build
 
 bench: build
 	$(BUILD)/bench_frame
+	$(BUILD)/bench_robot
 
 clean:
 	rm -rf $(BUILD) $(CHECK)

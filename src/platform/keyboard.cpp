@@ -5,11 +5,13 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/recorder.h"
+#include "platform/serial.h"
 #include "platform/textscreen.h"
 
 namespace {
@@ -23,6 +25,9 @@ struct keyring {
     bool full() const { return (tail + 1) % slots.size() == head; }
 };
 keyring ring;
+
+FILE *keyrecord = nullptr;   // --robot-keys
+bool personesc = false;      // a person's ESC has been typed to the robot's program
 
 int consolebyte = -1;     // getch: the scan code still owed after a 0
 int hookwaits = 0;        // ticks waited for the tick hook to type a key
@@ -43,21 +48,28 @@ bool emptypoll()
     return true;
 }
 
-bool put(uint16_t key)
-{
-    if (ring.full())
-        return false;
-    ring.slots[ring.tail] = key;
-    ring.tail = (ring.tail + 1) % ring.slots.size();
-    return true;
-}
-
 uint16_t take()
 {
     const uint16_t key = ring.slots[ring.head];
     ring.head = (ring.head + 1) % ring.slots.size();
     hookwaits = 0;
     return key;
+}
+
+void record(uint16_t key)
+{
+    if (keyrecord)
+        std::fprintf(keyrecord, "@%d 0x%04X\n", pc::tickssincestart(), key);
+}
+
+bool put(uint16_t key)
+{
+    if (ring.full())
+        return false;
+    ring.slots[ring.tail] = key;
+    ring.tail = (ring.tail + 1) % ring.slots.size();
+    record(key);
+    return true;
 }
 
 } // namespace
@@ -67,22 +79,48 @@ namespace pc {
 void resetkeyboard()
 {
     ring = {};
+    personesc = false;
     consolebyte = -1;
     hookwaits = 0;
 }
 
 // In a replay the keyboard's keys steer the replay; the program's keys come
-// from the recording.
+// from the recording.  With a robot at the keyboard a person's second ESC
+// in a row ends the program as closing the window does, whatever the robot
+// or the game was doing with the first (a dialogue takes every key it finds).
 bool storekey(uint16_t key)
 {
     if (replaying()) {
         tapkey(key);
         return false;
     }
+    constexpr uint16_t ESC = 0x011B;
+    if (settings().robot && key != ESC)
+        return true;   // taken and dropped: the robot has the keyboard
+    if (settings().robot && personesc) {
+        record(key);   // a replay of the record ends here too
+        _asiexit(0);
+    }
+    if (settings().robot)
+        personesc = true;
     if (!put(key))
         return false;
     tapkey(key);
     return true;
+}
+
+void recordkeys(const std::string &file)
+{
+    keyrecord = std::fopen(file.c_str(), "w");
+    if (!keyrecord) {
+        std::fprintf(stderr, "--robot-keys %s: cannot be written\n", file.c_str());
+        std::exit(2);
+    }
+    std::fputs("# keystrokes as they entered the BIOS buffer, at their ticks\n", keyrecord);
+    onexit([] {
+        std::fclose(keyrecord);
+        keyrecord = nullptr;
+    });
 }
 
 void putkey(uint16_t key) { put(key); }
@@ -123,8 +161,9 @@ void waitforkey()
         service();
         return;
     }
-    constexpr int HOOKWAIT = 18;
-    if (tickhooked() && hookwaits < HOOKWAIT) {
+    // A robot captain takes its time at a prompt as a person does.
+    const int hookwait = settings().robot ? 5 * 18 : 18;
+    if (tickhooked() && hookwaits < hookwait) {
         ++hookwaits;
         waitnexttick();
         service();
@@ -153,8 +192,11 @@ bool bioskeyready() { return !emptypoll(); }
 bool bioskeystore(uint16_t key)
 {
     pc::service();
+    personesc = false;   // the program typed after it: the person's ESC was dealt with
     return put(key);
 }
+
+int bioskeycount() { return int((ring.tail + ring.slots.size() - ring.head) % ring.slots.size()); }
 
 bool kbhit() { return consolebyte >= 0 || !emptypoll(); }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/keyboard.h"
 #include "platform/pc.h"
 
 namespace pc {
@@ -255,3 +256,9 @@ int32_t nextscriptkey()
 }
 
 } // namespace pc
+
+uint16_t keystrokeof(char c)
+{
+    uint16_t code;
+    return pc::charcode(c, code) ? code : 0;
+}

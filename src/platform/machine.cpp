@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <iterator>
 #include <string_view>
@@ -124,6 +125,10 @@ void help()
         "  --record FILE           write everything that comes into the machine to FILE\n"
         "  --replay FILE           run again from a recording, at the speed of --clock\n"
         "  --com1 DEV ... --com4 DEV  a real serial device behind that port\n"
+        "  --robot[=LEVEL]         a robot captain plays (level 1, 2 or 3; default 2)\n"
+        "  --robot-ship R,W,T,P    the robot's race, warp, torpedoes and phaser setting\n"
+        "  --dial HOST:PORT        where the robot calls (default 127.0.0.1:2323)\n"
+        "  --robot-keys FILE       write the robot's keystrokes as a key script\n"
         "  --fullscreen            start the window in full screen\n"
         "  --scale N               the window at N times the screen's size\n"
         "  --help, --version\n",
@@ -177,8 +182,32 @@ void listenoption(const std::string &v, pc::options &o)
     o.listen = v;
 }
 
+void robotshipoption(const std::string &v, pc::options &o)
+{
+    static const int hi[4] = {8, 10, 20, 30};
+    std::string_view rest = v;
+    for (int i = 0; i < 4; ++i) {
+        const auto comma = rest.find(',');
+        if ((comma == std::string_view::npos) != (i == 3) || !whole(rest.substr(0, comma), o.robotship[i]) ||
+            o.robotship[i] < 1 || o.robotship[i] > hi[i])
+            usage("--robot-ship wants RACE,WARP,TORPS,PHASER (1-8, 1-10, 1-20, 1-30), not '" + v + "'");
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+}
+
+void dialoption(const std::string &v, pc::options &o)
+{
+    const auto colon = v.rfind(':');
+    unsigned n;
+    if (colon == std::string::npos || colon == 0 || !whole(std::string_view(v).substr(colon + 1), n) || n < 1 ||
+        n > 65535 || v.size() > 63 || v.find_first_of(" \t") != std::string::npos)
+        usage("--dial wants HOST:PORT with a port from 1 to 65535, not '" + v + "'");
+    o.dial = v;
+}
+
 void parse(int argc, char **argv, pc::options &o)
 {
+    std::string robotextra;   // a robot's option, given without --robot
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i], value;
         bool hasvalue = false;
@@ -243,6 +272,19 @@ void parse(int argc, char **argv, pc::options &o)
             o.com[arg[5] - '1'] = take();
             if (o.com[arg[5] - '1'].empty())
                 usage(arg + " wants a device");
+        } else if (arg == "--robot") {
+            if (hasvalue && (value.size() != 1 || value[0] < '1' || value[0] > '3'))
+                usage("--robot wants level 1, 2 or 3, not '" + value + "'");
+            o.robot = hasvalue ? value[0] - '0' : 2;
+        } else if (arg == "--robot-ship") {
+            robotshipoption(take(), o);
+            robotextra = arg;
+        } else if (arg == "--dial") {
+            dialoption(take(), o);
+            robotextra = arg;
+        } else if (arg == "--robot-keys") {
+            o.robotkeys = file();
+            robotextra = arg;
         } else if (arg == "--scale") {
             const std::string v = take();
             if (!whole(v, o.scale) || o.scale < 1 || o.scale > 16)
@@ -258,6 +300,8 @@ void parse(int argc, char **argv, pc::options &o)
             usage("--replay takes its keys, seed and line from the recording: it goes with no --record, --keys, "
                   "--seed, --listen or --comN");
     }
+    if (!o.robot && !robotextra.empty())
+        usage(robotextra + " is for a robot: add --robot");
 }
 
 void loadkeys(const std::string &file)
@@ -293,8 +337,19 @@ void bootpc(int argc, char **argv, const char *name)
     o = pc::options{};
     o.program = name;
     parse(argc, argv, o);
-    if (!o.replay.empty())
+    if (!o.replay.empty()) {
         pc::startreplay(o.replay, name);
+        // The game plays as its run did: with the robot captain it had.
+        std::vector<std::string> args = pc::replayargs();
+        std::vector<char *> av{argv[0]};
+        for (auto &a : args)
+            av.push_back(a.data());
+        pc::options recorded;
+        parse(int(av.size()), av.data(), recorded);
+        o.robot = recorded.robot;
+        std::copy(std::begin(recorded.robotship), std::end(recorded.robotship), std::begin(o.robotship));
+        o.dial = recorded.dial;
+    }
 
     pc::resetclock();
     pc::resetkeyboard();
@@ -306,6 +361,8 @@ void bootpc(int argc, char **argv, const char *name)
     pc::usekeyscript({});
     if (!o.keys.empty())
         loadkeys(o.keys);
+    if (!o.robotkeys.empty())
+        pc::recordkeys(o.robotkeys);
     if (!o.record.empty())
         pc::startrecording(o.record, name, std::vector<std::string>(argv + 1, argv + argc), pc::starttickofday());
 
@@ -382,6 +439,17 @@ void pcfatal(int code, const char *format, ...)
         cputs("\r\n");
     cprintf("%s\r\n", text);
     pcexit(code);
+}
+
+const robotorders *robotordered()
+{
+    static robotorders orders;
+    const pc::options &o = pc::settings();
+    if (!o.robot)
+        return nullptr;
+    orders = {o.robot, {o.robotship[0], o.robotship[1], o.robotship[2], o.robotship[3]}, o.dial.c_str(),
+              o.seeded ? o.seed : unsigned(std::time(nullptr))};
+    return &orders;
 }
 
 void setstatedumper(void (*dump)(const char *path)) { pc::dumper = dump; }

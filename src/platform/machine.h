@@ -6,6 +6,16 @@
 // usage errors end the program here.  name is "hostplayer" or "userplayer".
 void bootpc(int argc, char **argv, const char *name);
 
+// --robot: what the robot captain that the program loads is asked to be.
+struct robotorders {
+    int level;           // 1-3
+    int ship[4];         // race, warp, torpedoes, phaser; 0s: the robot chooses
+    const char *dial;    // HOST:PORT for the user's call
+    unsigned seed;       // its own chance: --seed, or the time of day
+};
+// nullptr when the program runs without a robot.
+const robotorders *robotordered();
+
 // Called with the --dump-state file at every exit, before the process ends.
 void setstatedumper(void (*dump)(const char *path));
 

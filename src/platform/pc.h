@@ -34,6 +34,13 @@ struct options {
     std::string com[4];              // real serial devices behind ports 0-3
     bool fullscreen = false;
     int scale = 0;                   // 0: the face chooses
+    // The robot captain: its level (0: none), the ship it designs (race,
+    // warp, torpedoes, phaser; 0s: its own choice), where it dials, and the
+    // file its keystrokes are written to as a key script.
+    int robot = 0;
+    int robotship[4] = {};
+    std::string dial = "127.0.0.1:2323";
+    std::string robotkeys;
 };
 options &settings();
 
@@ -146,7 +153,12 @@ std::string titlestate();
 const std::string &activity();
 
 // Keystrokes from the key script or the window enter the BIOS buffer here.
+// While a robot has the keyboard, a person's keys are dropped but for ESC,
+// which still ends the program.
 bool storekey(uint16_t key);
+// --robot-keys: from now on every keystroke that enters the buffer is also
+// written to the file, with its tick, as a key script.
+void recordkeys(const std::string &file);
 // The key script's keys that have come due enter the buffer while it has
 // room; the tick of the next key still to come, or -1 when none is left.
 void feedscriptkeys();

@@ -293,6 +293,7 @@ void startreplay(const std::string &file, const std::string &prog)
 }
 
 uint32_t replaystarttick() { return rp.r.header.starttick; }
+const std::vector<std::string> &replayargs() { return rp.r.header.args; }
 
 uint64_t callsmade() { return calls; }
 void beginrun() { calls = 0; }

@@ -20,6 +20,7 @@ void startrecording(const std::string &file, const std::string &program, const s
                     uint32_t starttick);
 void startreplay(const std::string &file, const std::string &program);
 uint32_t replaystarttick();
+const std::vector<std::string> &replayargs();   // the recorded run's command line
 
 // The place in the run: platform calls made so far, those inside the
 // machine's own waits left out (they depend on how long a wait took).

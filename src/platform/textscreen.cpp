@@ -241,6 +241,21 @@ int cscanf(const char *fmt, ...)
     return n > 0 ? n : 0;
 }
 
+int biosvideomode() { return scr.graphics ? 0x10 : 3; }
+
+void bioscursor(int &col, int &row)
+{
+    col = scr.col;
+    row = scr.row;
+}
+
+char peektext(int col, int row)
+{
+    if (col < 0 || col >= COLS || row < 0 || row >= ROWS)
+        return ' ';
+    return char(scr.cells[size_t(row * COLS + col)].ch);
+}
+
 void setcursorshape(int start, int end)
 {
     pc::service();

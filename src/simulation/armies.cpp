@@ -26,8 +26,6 @@ void grow(PLANET &pl, int16_t n)
     pl.armies = int16_t(armies < 32767 ? armies : 32767);
 }
 
-int capacity(const VESSEL &v) { return 2 * (20 - v.maxwarp); }
-
 // The orbited planet, or nullptr when the ship orbits anything else.
 PLANET *orbitedplanet(const VESSEL &v, int &s, int &p)
 {
@@ -43,6 +41,8 @@ PLANET *orbitedplanet(const VESSEL &v, int &s, int &p)
 }
 
 } // namespace
+
+int capacity(const VESSEL &v) { return 2 * (20 - v.maxwarp); }
 
 void updatesystems()
 {

@@ -29,13 +29,13 @@ namespace {
 constexpr int32_t PHASERINTERVAL = 9;   // ticks between two shots
 constexpr int16_t PHASERRANGE = 1536;
 
-int16_t phaserpower(const VESSEL &v) { return int16_t(170 * v.secsshot); }
-
 // Is the target at bearing a from the shooter inside the beam?  A plain
 // difference: bearings either side of 0 are far apart for the beam.
 bool inbeam(int16_t aim, int16_t a) { return std::abs(aim - a) < 10; }
 
 } // namespace
+
+int16_t phaserpower(const VESSEL &v) { return int16_t(170 * v.secsshot); }
 
 int16_t damage(int16_t maxhit, int16_t maxrng, int16_t x1, int16_t y1, int16_t x2, int16_t y2)
 {
@@ -55,6 +55,10 @@ int16_t damage(int16_t maxhit, int16_t maxrng, int16_t x1, int16_t y1, int16_t x
 int damagesequence(int16_t d, damagesource source, int calldie)
 {
     VESSEL &me = thisplayer->ship;
+    // A wreck (its own torpedoes going off in its death sequence) is not
+    // destroyed again: the other machine counts one win for one loss.
+    if (me.hstat < 0)
+        return 1;
     if (source == PHASERHIT && d != 0)
         sndphaserhit();
     me.sstat = int16_t(me.sstat - d);

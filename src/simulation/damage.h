@@ -13,5 +13,7 @@ int16_t damage(int16_t maxhit, int16_t maxrng, int16_t x1, int16_t y1, int16_t x
 int damagesequence(int16_t d, damagesource source, int calldie);
 // d armies off planet p of system s by the local ship's weapon.
 void damageplanet(int s, int p, int16_t d);
+// What a ship's phaser hits with, and the fuel each shot costs.
+int16_t phaserpower(const VESSEL &v);
 int firephaser();
 void phaserhit(PLAYER *shooter);

@@ -11,11 +11,6 @@ constexpr int16_t FULLTANK = 32000;
 constexpr int32_t OVERHEAT = 16000;
 constexpr int16_t STARHEATRANGE = 512;
 
-// Speeds up to these cost nothing (fuel) or cool the engines (heat); both
-// rise as the shields fall, and drop right down under the cloak.
-int32_t fuelthreshold(const VESSEL &v) { return v.cloaked ? 1 : ((FULL - v.sstat) >> 10) + 4; }
-int32_t heatthreshold(const VESSEL &v) { return v.cloaked ? 2 : ((FULL - v.sstat) >> 10) + 5; }
-
 int16_t starheat(const BODY &star) { return star.cls == 3 || star.cls == 5 ? 64 : 128; }
 
 void service(PLAYER *cps)
@@ -57,6 +52,9 @@ void lowershields(VESSEL &v)
 }
 
 } // namespace
+
+int32_t fuelthreshold(const VESSEL &v) { return v.cloaked ? 1 : ((FULL - v.sstat) >> 10) + 4; }
+int32_t heatthreshold(const VESSEL &v) { return v.cloaked ? 2 : ((FULL - v.sstat) >> 10) + 5; }
 
 void updateshieldsnhull(PLAYER *cps, int func)
 {

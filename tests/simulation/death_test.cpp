@@ -81,6 +81,24 @@ TEST_F(Death, TheOtherMachineCountsAWinFromTheBrokenHull)
     EXPECT_EQ(thisplayer->ship.wins, wins + 1);
 }
 
+// Our own torpedo beside us when we are destroyed goes off in the death
+// sequence: it must not destroy the wreck again, or the other machine would
+// count two wins for one loss.
+TEST_F(Death, OurOwnTorpedoGoingOffAtOurDeathCountsNoSecondWin)
+{
+    me().lastbearing = 0;
+    ASSERT_EQ(launchtorp(thisplayer), 1);   // 350 du ahead, well inside its blast
+    me().sstat = 0, me().hstat = 10;
+    damagesequence(100, TORPEDOBLAST, 1);
+    int broken = 0;
+    for (int i = 0; i < out_sequence; ++i)
+        if (out_packs[i].data[0] == STATUS && word(out_packs[i], 4) < 0)
+            ++broken;
+    EXPECT_EQ(broken, 1);
+    EXPECT_EQ(me().losses, 1);
+    EXPECT_EQ(me().hstat, 4096);
+}
+
 TEST_F(Death, AFatalTorpedoSoundsItsBlastItsHitAndTheKnell)
 {
     peer().maxtorps = 5, peer().x = -349, peer().y = 0, peer().lastbearing = 0;

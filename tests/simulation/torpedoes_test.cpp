@@ -232,7 +232,7 @@ TEST_F(Torpedoes, OurOwnFatalTorpedoExplodesOnce)
     int broken = 0;
     for (int i = 0; i < out_sequence; ++i)
         broken += out_packs[i].data[0] == STATUS && word(out_packs[i], 4) < 0;
-    EXPECT_EQ(broken, 3) << "the fatal blast and the two it leaves behind";
+    EXPECT_EQ(broken, 1) << "the fatal blast only: the two it leaves behind find a wreck, one win for one loss";
 }
 
 TEST_F(Torpedoes, AShipKilledByItsOwnTorpedoIsRebornWithoutEnemies)

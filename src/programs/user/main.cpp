@@ -1,11 +1,14 @@
 // userplayer: the user side of a two-player game.
 #include "loop/mainloop.h"
 #include "platform/machine.h"
+#include "robot/robot.h"
 #include "world/statedump.h"
 
 int main(int argc, char **argv)
 {
     bootpc(argc, argv, "userplayer");
     setstatedumper(writestatedump);
+    if (const robotorders *orders = robotordered())
+        loadrobot(*orders);
     gameloop();
 }

@@ -1,0 +1,351 @@
+// The robot in the game: it looks at its ship, the galaxy and the other
+// ship's copy as this machine holds them, picks what to do, and types it.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "input/keyboard.h"
+#include "robot/crew.h"
+#include "simulation/armies.h"
+#include "simulation/damage.h"
+#include "simulation/motion.h"
+#include "world/trig.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int SECOND = 18;
+constexpr int16_t FULL = 4096;
+constexpr int16_t SHIELDSTEP = 400;
+constexpr int32_t OVERHEAT = 16000;
+
+enum { PATROL, FIGHT, REPAIR, FETCH, CONQUER, HUNT };
+
+// What each level is like.
+struct TEMPER {
+    int32_t think;          // ticks between two looks
+    int aimerror;           // degrees either way
+    int lead;               // 1: aims where the target will be
+    int32_t torpperiod;     // ticks between two torpedoes
+    double phaserreach, engage;
+    int16_t retreathull, retreatfuel;
+    int detonates, manageshields, cloaks, jumps, circles;
+};
+const TEMPER tempers[4] = {
+    {},
+    {24, 14, 0, 40, 800, 10000, 800, 3000, 0, 0, 0, 0, 0},
+    {6, 4, 1, 12, 1100, 20000, 800, 4000, 1, 1, 0, 0, 0},
+    {2, 1, 1, 6, 1100, 40000, 1200, 5000, 1, 1, 1, 1, 1},
+};
+
+const TEMPER &temper() { return tempers[robot.orders.level]; }
+
+void shields(const PLAYER *enemy)
+{
+    const VESSEL &me = thisplayer->ship;
+    const bool threat = danger(enemy);
+    int16_t want;
+    if (!temper().manageshields)
+        want = threat || me.sstat < FULL ? FULL : me.sstat;
+    else
+        want = threat || me.hstat < FULL || me.inorbit ? FULL : 0;
+    if (me.cloaked)
+        want = me.sstat;
+    // A reserve of fuel stays for the way home.
+    if (want > me.sstat + SHIELDSTEP / 2 && me.fuel > 7000 && me.etmp < OVERHEAT - 2000) {
+        // A step or two a look: the shields come back slower than a hit.
+        const int steps = std::min(robot.orders.level == 3 ? 2 : 1, (want - me.sstat + SHIELDSTEP - 1) / SHIELDSTEP);
+        for (int i = 0; i < steps; ++i)
+            press(KEYPADPLUS);
+    } else if (want < me.sstat - SHIELDSTEP / 2) {
+        const int steps = std::min(3, (me.sstat - want) / SHIELDSTEP + 1);
+        for (int i = 0; i < steps; ++i)
+            press(KEYPADMINUS);
+        robot.lastlowered = robot.clock;
+    }
+}
+
+void fight(PLAYER *enemy)
+{
+    const VESSEL &me = thisplayer->ship;
+    const VESSEL &e = enemy->ship;
+    const TEMPER &t = temper();
+    const LOOK l = lookat(e.x, e.y);
+    robot.seenx = e.x;
+    robot.seeny = e.y;
+    robot.seen = 1;
+
+    // The cloak hides the approach; it comes off to fire.
+    if (t.cloaks) {
+        if (!me.cloaked && l.dist > 6000 && l.dist < 15000 && me.fuel > 24000 && me.etmp < 4000)
+            press('C');
+        else if (me.cloaked && (l.dist < 4000 || me.fuel < 14000 || me.etmp > 10000))
+            press('C');
+    }
+
+    // Course: for where the other ship will be; close in, circling at
+    // phaser range.
+    int16_t head = leadbearing(e, t.lead);
+    if (t.circles && l.dist < 900)
+        head = reducedeg(l.bearing + 80);
+    steer(head);
+    const int16_t fast = cruise(true);
+    throttle(l.dist > 3000 ? fast : l.dist > 700 ? std::max<int16_t>(int16_t(fast / 2), 3) : std::max<int16_t>(e.vel, 2));
+
+    if (me.cloaked)
+        return;
+    const double torpreach = std::min(6500.0, (me.maxtorps + 10) * 400.0);
+    if (l.dist > 850 && l.dist < torpreach && me.torpsout < me.maxtorps && me.fuel > 4000 &&
+        robot.clock - robot.lasttorp >= t.torpperiod) {
+        aim(blur(leadbearing(e, t.lead), t.aimerror));
+        press(KEYPADSTAR);
+        robot.lasttorp = robot.clock;
+    }
+    const int32_t power = phaserpower(me);
+    if (l.dist < t.phaserreach && me.fuel > power + 2000 && robot.clock - robot.lastphaser >= 10) {
+        aim(blur(l.bearing, t.aimerror));
+        press('p');
+        robot.lastphaser = robot.clock;
+    }
+    // The oldest torpedo close by the target but not on it: set it off.
+    if (t.detonates && me.torpsout > 0) {
+        const TORP &old = thisplayer->torps[0];
+        const int ex = std::abs(int(wrapdiff(old.x, e.x))), ey = std::abs(int(wrapdiff(old.y, e.y)));
+        if (ex < 280 && ey < 280 && lookat(old.x, old.y).dist > 900)
+            press('D');
+    }
+}
+
+// Hurt, low on fuel or hot: to a planet of our race, into orbit, and stay
+// until mended.
+bool repair(PLAYER *enemy)
+{
+    const VESSEL &me = thisplayer->ship;
+    const TEMPER &t = temper();
+    const bool hurt = me.hstat < t.retreathull || me.fuel < t.retreatfuel;
+    if (robot.mission != REPAIR && !hurt)
+        return false;
+    if (robot.mission == REPAIR && me.hstat >= FULL && me.fuel > 26000 && me.etmp < 3000) {
+        robot.mission = PATROL;   // the next course takes it out of orbit
+        return false;
+    }
+    if (robot.mission != REPAIR) {
+        robot.mission = REPAIR;
+        robot.target = pickplanet(true, 0);
+        // A jump from beside a star puts the enemy far behind at once.
+        int16_t rng;
+        const BODY *b = nearestbody(thisplayer, rng);
+        if (t.jumps && visible(enemy) && b && b->cls >= 3 && rng <= 480 && me.vel > 4 && me.etmp < 500 &&
+            me.fuel > 17000) {
+            press('j');
+            typenumberline("!w ", 0);
+        }
+    }
+    if (t.cloaks && visible(enemy) && !me.cloaked && me.fuel > 4000 && me.etmp < 10000 &&
+        lookat(enemy->ship.x, enemy->ship.y).dist < 5000)
+        press('C');
+    else if (me.cloaked && (!visible(enemy) || me.fuel < 3000 || me.inorbit))
+        press('C');
+    if (visible(enemy) && !me.cloaked) {
+        const LOOK l = lookat(enemy->ship.x, enemy->ship.y);
+        if (l.dist < t.phaserreach && me.fuel > phaserpower(me) + 1000 && robot.clock - robot.lastphaser >= 10) {
+            aim(blur(l.bearing, t.aimerror));
+            press('p');
+            robot.lastphaser = robot.clock;
+        }
+    }
+    if (robot.target < 0) {
+        throttle(0);
+        return true;
+    }
+    orbit(planetat(robot.target).mass);
+    return true;
+}
+
+// Armies up from a planet of our race.
+bool fetch()
+{
+    const VESSEL &me = thisplayer->ship;
+    if (me.armies >= std::min(capacity(me), 6) || robot.mission == CONQUER)
+        return false;
+    if (robot.mission != FETCH) {
+        robot.target = pickplanet(true, 3);
+        if (robot.target < 0)
+            return false;
+        robot.mission = FETCH;
+    }
+    const PLANET &pl = planetat(robot.target);
+    if (pl.armytype != raceof(me) || pl.armies < 2) {
+        robot.mission = PATROL;
+        return false;
+    }
+    if (me.inorbit && me.body == &pl.mass) {
+        const int n = std::min({capacity(me) - me.armies, pl.armies - 1, 6});
+        for (int i = 0; i < n; ++i)
+            press('b');
+        if (n <= 0 || me.armies + n >= std::min(capacity(me), 6)) {
+            robot.mission = CONQUER;
+            robot.target = -1;
+        }
+        return true;
+    }
+    orbit(pl.mass);
+    return true;
+}
+
+// A planet of another race: its armies shot away with the phaser, then
+// one of ours beamed down takes it.
+bool conquer()
+{
+    const VESSEL &me = thisplayer->ship;
+    if (me.armies <= 0) {
+        if (robot.mission == CONQUER)
+            robot.mission = PATROL;
+        return false;
+    }
+    if (robot.mission != CONQUER || robot.target < 0 || planetat(robot.target).armytype == raceof(me)) {
+        if (robot.mission == CONQUER && robot.target >= 0) {
+            std::fprintf(stderr, "robot: took %s\n", planetat(robot.target).mass.name);
+            ++robot.taken;
+        }
+        robot.mission = CONQUER;
+        robot.target = pickplanet(false, 0);
+        if (robot.target < 0) {
+            robot.mission = PATROL;
+            return false;
+        }
+    }
+    const PLANET &pl = planetat(robot.target);
+    const LOOK l = lookat(pl.mass.x, pl.mass.y);
+    if (pl.armies > 0) {
+        if (me.inorbit && me.body == &pl.mass) {
+            press('B');   // one of ours against one of theirs
+            return true;
+        }
+        const int32_t power = phaserpower(me);
+        if (l.dist < 1000 && me.fuel > power + 3000 && robot.clock - robot.lastphaser >= 10 && !me.cloaked) {
+            aim(l.bearing);
+            press('p');
+            robot.lastphaser = robot.clock;
+            throttle(1);
+            return true;
+        }
+        if (l.dist < 1000 && me.fuel <= power + 3000 && me.armies > pl.armies) {
+            orbit(pl.mass);
+            return true;
+        }
+        steer(l.bearing);
+        throttle(int16_t(std::clamp(int((l.dist - 700) / 250), 2, int(cruise(false)))));
+        return true;
+    }
+    if (me.inorbit && me.body == &pl.mass) {
+        press('B');
+        return true;
+    }
+    orbit(pl.mass);
+    return true;
+}
+
+void patrol(PLAYER *enemy)
+{
+    int16_t x, y;
+    if (robot.seen && enemy) {
+        x = robot.seenx;
+        y = robot.seeny;
+        if (lookat(x, y).dist < 2500)
+            robot.seen = 0;
+    } else {
+        // From star to star.
+        if (robot.patrolstar < 0 || lookat(starbody(robot.patrolstar).x, starbody(robot.patrolstar).y).dist < 3000)
+            robot.patrolstar = chance(NSYSTEMS);
+        robot.mission = PATROL;
+        x = starbody(robot.patrolstar).x;
+        y = starbody(robot.patrolstar).y;
+    }
+    const LOOK l = lookat(x, y);
+    steer(l.bearing);
+    throttle(cruise(false));
+}
+
+// What the robot tells of itself on standard error: damage taken while the
+// other ship is within reach.
+void logdamage(const PLAYER *enemy)
+{
+    const VESSEL &me = thisplayer->ship;
+    const bool dropped = me.hstat < robot.lasthstat ||
+                         (me.sstat < robot.lastsstat && robot.clock - robot.lastlowered > 3);
+    if (dropped && enemy && robot.clock - robot.lastlog >= SECOND &&
+        (enemy->ship.torpsout > 0 || lookat(enemy->ship.x, enemy->ship.y).dist < 8000)) {
+        std::fprintf(stderr, "robot: hit (shields %d, hull %d)\n", me.sstat, me.hstat);
+        robot.lastlog = robot.clock;
+    }
+    robot.lastsstat = me.sstat;
+    robot.lasthstat = me.hstat;
+}
+
+} // namespace
+
+void captain()
+{
+    const VESSEL &me = thisplayer->ship;
+    PLAYER *enemy = othership();
+    robot.dialling = 0;
+    if (robot.calling && !connected) {
+        // Back in the game from a call that failed: a while before the next.
+        const int pause = std::min(30, 5 << std::min(robot.failedcalls, 3));
+        ++robot.failedcalls;
+        robot.nextcall = robot.clock + (pause + chance(3)) * SECOND;
+    }
+    robot.calling = 0;
+    logdamage(enemy);
+    if (robot.clock < robot.nextthought)
+        return;
+    robot.nextthought = robot.clock + temper().think;
+
+    // Calls: at once the first time, after a growing pause when one failed.
+    if (!connected) {
+        if (robot.nextcall == 0) {
+            robot.nextcall = robot.clock + SECOND;
+        } else if (robot.clock >= robot.nextcall) {
+            press(KEYCTRLD);
+            robot.calling = 1;
+            return;
+        }
+    } else {
+        robot.failedcalls = 0;
+    }
+
+    if (me.etmp > 11000)
+        robot.cooling = 1;
+    else if (me.etmp < 4000)
+        robot.cooling = 0;
+
+    shields(enemy);
+    if (repair(enemy))
+        return;
+    // While a planet is to be taken the other ship is fought only when close.
+    const double range = visible(enemy) ? lookat(enemy->ship.x, enemy->ship.y).dist : 1e9;
+    // One planet taken every ten minutes or so; the rest of the time goes
+    // to the hunt.
+    const bool conquering = robot.taken < 1 + robot.clock / (10 * 60 * SECOND);
+    if (range < 4000 || (range < temper().engage && !conquering)) {
+        if (robot.mission != FIGHT)
+            robot.target = -1;
+        robot.mission = FIGHT;
+        fight(enemy);
+        return;
+    }
+    if (robot.mission == FIGHT)
+        robot.mission = PATROL;
+    if (me.cloaked)
+        press('C');
+    if (conquering && (fetch() || conquer()))
+        return;
+    if (visible(enemy)) {
+        robot.mission = HUNT;
+        fight(enemy);
+        return;
+    }
+    patrol(enemy);
+}

@@ -1,0 +1,84 @@
+// The robot's own records, shared by its parts: the orders it was loaded
+// with, its fingers on the keyboard, its chance, and what it remembers.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/machine.h"
+#include "world/world.h"
+
+constexpr int MAXQUEUED = 48;
+
+struct ROBOTSTATE {
+    robotorders orders;
+    uint32_t chance;            // its own generator: the game's numbers are the game's
+    int32_t clock;              // ticks since it was loaded
+    uint16_t queue[MAXQUEUED];  // keystrokes still to type, in whole commands
+    int16_t ends[MAXQUEUED];    // 1 where a command ends
+    int queued;
+
+    // The dialogue on the text screen.
+    int answered;               // the prompt last answered (its row * 80 + col + 1)
+    int32_t answeredat;
+    int32_t escprompt;          // when the exit question was first seen, -1 if not showing
+    int32_t nextcall;           // Ctrl-D no sooner than this
+    int failedcalls;
+    int calling;                // 1 from Ctrl-D until back in the game
+    int dialling;               // 1 from the number typed until the call is made or given up
+
+    // Play.
+    int32_t nextthought;
+    int mission;
+    int target;                 // planet slot (system * 3 + slot) of the mission, -1 none
+    int patrolstar;             // the system it flies to with nothing else to do, -1 none
+    int16_t seenx, seeny;       // where the other ship was last seen
+    int seen;                   // 1 once it has been seen
+    int32_t lasttorp, lastphaser, lastlowered;   // when it last fired, last lowered its shields
+    int taken;                  // planets taken
+    int cooling;                // 1 while the engines are let cool
+    int16_t lastsstat, lasthstat;   // shields and hull at the last tick, to notice hits
+    int32_t lastlog;                // when the last hit was told
+};
+
+extern ROBOTSTATE robot;
+
+// Whole numbers 0..n-1 from the robot's own generator.
+int chance(int n);
+
+// Typing: a command is typed only whole, into an empty buffer.
+void typekey(uint16_t key);
+void typetext(const char *text);   // printable characters as the US keyboard gives them
+void endcommand();
+void typenumberline(const char *prefix, int n);   // prefix, the number (0 or more), RETURN
+void typequeued();
+
+// What it sees (senses.cpp).
+struct LOOK {
+    int16_t dx, dy;   // from the local ship, the short way round
+    double dist;
+    int16_t bearing;
+};
+LOOK lookat(int16_t x, int16_t y);
+int angleoff(int a, int b);                      // degrees between two bearings, 0-180
+PLAYER *othership();                             // on the ring, or nullptr
+bool visible(const PLAYER *p);                   // shown on this screen
+PLANET &planetat(int slot);                      // system * 3 + planet slot
+bool isplanet(const PLANET &pl);
+int pickplanet(bool ours, int armies);           // a planet slot, -1 for none
+int16_t leadbearing(const VESSEL &t, int lead);  // a torpedo's course to meet t
+bool danger(const PLAYER *enemy);
+
+// How it flies (helm.cpp).
+void press(uint16_t key);
+void press(char c);
+void aim(int16_t bearing);                       // a direction line
+int16_t blur(int16_t bearing, int error);        // an aim off by up to error degrees
+void steer(int16_t head);
+void throttle(int16_t want);
+int16_t cruise(bool hurry);                      // the speed to fly at
+void orbit(const BODY &b);
+int16_t heatlimit(const VESSEL &v);
+int16_t fuellimit(const VESSEL &v);
+
+void converse();   // the text screen's prompts
+void captain();    // the game, in the graphics screen

@@ -1,0 +1,130 @@
+// How the robot flies: the keys for a course, a speed, an aim and an
+// orbit, each typed as a person types it.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "input/keyboard.h"
+#include "platform/keyboard.h"
+#include "robot/crew.h"
+#include "simulation/motion.h"
+#include "simulation/systems.h"
+#include "world/trig.h"
+#include "world/world.h"
+
+int16_t heatlimit(const VESSEL &v) { return int16_t(heatthreshold(v)); }
+int16_t fuellimit(const VESSEL &v) { return int16_t(fuelthreshold(v)); }
+
+int16_t blur(int16_t bearing, int e)
+{
+    return reducedeg(bearing + chance(2 * e + 1) - e);
+}
+
+void aim(int16_t bearing) { typenumberline("s", bearing); }
+
+namespace {
+
+// A course that keeps clear of the stars' heat, or the one asked for.
+int16_t clearcourse(int16_t head)
+{
+    for (const SYSTEM &sys : systm) {
+        const BODY &star = sys.star.mass;
+        if (star.cls < 3)
+            continue;
+        const LOOK l = lookat(star.x, star.y);
+        if (l.dist > 2500)
+            continue;
+        const int h = reducedeg(head);
+        const double ux = sine[h] / 512.0, uy = cosine[h] / 512.0;
+        const double along = l.dx * ux + l.dy * uy;
+        const double across = l.dx * uy - l.dy * ux;
+        if (along > -200 && std::fabs(across) < 800)
+            return reducedeg(head + (across > 0 ? -60 : 60));   // away from the star's side
+    }
+    return head;
+}
+
+} // namespace
+
+void press(uint16_t key)
+{
+    typekey(key);
+    endcommand();
+}
+
+void press(char c) { press(keystrokeof(c)); }
+
+// A course asked for while in orbit first takes the ship out of it.
+void steer(int16_t head)
+{
+    const VESSEL &me = thisplayer->ship;
+    if (me.inorbit) {
+        press('o');
+        return;
+    }
+    head = clearcourse(head);
+    if (angleoff(head, me.head) >= 3)
+        typenumberline("!h ", head);
+}
+
+// Speed by the arrow keys a step at a time, or by warp for a long way.
+void throttle(int16_t want)
+{
+    const VESSEL &me = thisplayer->ship;
+    if (me.inorbit)
+        return;
+    const int16_t top = hulllimit(me);
+    if (want > top)
+        want = top;
+    if (want < 0)
+        want = 0;
+    int16_t now = me.vel;
+    if (std::abs(want - now) > 3) {
+        typenumberline("!w ", want / 2);
+        now = int16_t(want / 2 * 2);
+    }
+    for (; now < want; ++now) {
+        typekey(KEYUP);
+        endcommand();
+    }
+    for (; now > want; --now) {
+        typekey(KEYDOWN);
+        endcommand();
+    }
+}
+
+// The speed to fly at: what the hull allows, held back by the engines' heat
+// and a low tank.
+int16_t cruise(bool hurry)
+{
+    const VESSEL &me = thisplayer->ship;
+    int16_t v = hulllimit(me);
+    if (robot.cooling)
+        v = std::min<int16_t>(v, int16_t(heatlimit(me) - 1));
+    else if (!hurry)
+        v = std::min<int16_t>(v, int16_t(heatlimit(me) + 3));
+    if (me.fuel < 10000)
+        v = std::min<int16_t>(v, fuellimit(me));
+    return v < 0 ? int16_t(0) : v;
+}
+
+// Into orbit of a body: head for it, slow down near it, and press o when
+// it is the nearest body within reach.
+void orbit(const BODY &b)
+{
+    const VESSEL &me = thisplayer->ship;
+    if (me.inorbit) {
+        if (me.body != &b)
+            press('o');   // out of the wrong orbit first
+        return;
+    }
+    const LOOK l = lookat(b.x, b.y);
+    int16_t rng;
+    const BODY *nearest = nearestbody(thisplayer, rng);
+    if (nearest == &b && rng >= 60 && rng <= 850) {
+        press('o');
+        return;
+    }
+    steer(l.bearing);
+    throttle(int16_t(std::clamp(int(l.dist / 300), 2, int(cruise(false)))));
+}

@@ -1,0 +1,118 @@
+// Loading the robot on the timer tick, its fingers and its chance.
+#include "robot/robot.h"
+
+#include "platform/gameport.h"
+#include "platform/keyboard.h"
+#include "platform/textscreen.h"
+#include "robot/crew.h"
+
+ROBOTSTATE robot;
+
+namespace {
+
+constexpr int TIMERTICK = 0x1C;
+constexpr int BUFFERKEYS = 15;   // what the BIOS buffer holds
+
+interrupt_handler oldtick;
+
+// The tick handler of a resident program: the BIOS's chain first, then one
+// look at the machine.
+void robothandler()
+{
+    if (oldtick)
+        oldtick();
+    robottick();
+}
+
+} // namespace
+
+int chance(int n)
+{
+    // A small linear congruential generator of the robot's own.
+    robot.chance = robot.chance * 1103515245u + 12345u;
+    return n > 0 ? int((robot.chance >> 16) % unsigned(n)) : 0;
+}
+
+void typekey(uint16_t key)
+{
+    if (robot.queued >= MAXQUEUED)
+        return;
+    robot.queue[robot.queued] = key;
+    robot.ends[robot.queued] = 0;
+    ++robot.queued;
+}
+
+void typetext(const char *text)
+{
+    for (; *text; ++text)
+        if (const uint16_t key = keystrokeof(*text))
+            typekey(key);
+}
+
+void endcommand()
+{
+    if (robot.queued > 0)
+        robot.ends[robot.queued - 1] = 1;
+}
+
+void typenumberline(const char *prefix, int n)
+{
+    char digits[12];
+    int len = 0;
+    unsigned v = unsigned(n);
+    do
+        digits[len++] = char('0' + v % 10);
+    while ((v /= 10) != 0);
+    typetext(prefix);
+    while (len > 0) {
+        const char c[2] = {digits[--len], '\0'};
+        typetext(c);
+    }
+    typekey(0x1C0D);
+    endcommand();
+}
+
+// Whole commands go into an empty buffer while they fit: a line is never
+// left half typed with something else (a person's ESC) after it.
+void typequeued()
+{
+    if (robot.queued == 0 || bioskeycount() != 0)
+        return;
+    int upto = 0;
+    for (int i = 0; i < robot.queued && i < BUFFERKEYS; ++i)
+        if (robot.ends[i])
+            upto = i + 1;
+    if (upto == 0)
+        upto = robot.queued < BUFFERKEYS ? robot.queued : BUFFERKEYS;   // a long answer goes in parts
+    for (int i = 0; i < upto; ++i)
+        bioskeystore(robot.queue[i]);
+    for (int i = upto; i < robot.queued; ++i) {
+        robot.queue[i - upto] = robot.queue[i];
+        robot.ends[i - upto] = robot.ends[i];
+    }
+    robot.queued -= upto;
+}
+
+void robottick()
+{
+    ++robot.clock;
+    if (robot.queued == 0 && bioskeycount() == 0) {
+        if (biosvideomode() == 3)
+            converse();
+        else
+            captain();
+    }
+    typequeued();
+}
+
+void loadrobot(const robotorders &orders)
+{
+    robot = {};
+    robot.orders = orders;
+    robot.chance = orders.seed ^ 0x5EEDu;
+    robot.escprompt = -1;
+    robot.target = -1;
+    robot.patrolstar = -1;
+    oldtick = getvect(TIMERTICK);
+    setvect(TIMERTICK, robothandler);
+}

@@ -1,0 +1,309 @@
+// robotmatch: two robot captains fight over a loopback line, headless and at
+// a fast clock; then the score from both state dumps, and whether the two
+// machines' copies of the galaxy and the ring agree.
+//
+//   robotmatch [--minutes N] [--clock N] [--levels H,U] [--seed N]
+//              [--host-ship R,W,T,P] [--user-ship R,W,T,P] [--dir DIR]
+//
+// hostplayer and userplayer are taken from robotmatch's own folder.  Each
+// plays in DIR/host or DIR/user, writing out.txt, keys.txt (its keystrokes)
+// and state.json.  Exit status: 0 when both played to the end and the copies
+// agree, 1 when they do not, 2 for a usage error, 3 when a program failed.
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <netinet/in.h>
+#include <signal.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+const char *const races[9] = {"Nonaligned", "Terran", "Orion", "Alphan", "Deltan",
+                              "Omegan", "Thetan", "Centaurian", "Saurian"};
+
+[[noreturn]] void usage(const std::string &what)
+{
+    std::fprintf(stderr, "robotmatch: %s\n", what.c_str());
+    std::exit(2);
+}
+
+struct side {
+    std::string name;
+    fs::path dir;
+    pid_t pid = -1;
+    int status = -1;
+    long rsstenth = 0, rsshalf = 0, rsslast = 0, rsspeak = 0;   // kB resident, sampled while it plays
+};
+
+void start(side &s, const fs::path &exe, const std::vector<std::string> &args)
+{
+    fs::create_directories(s.dir);
+    s.pid = fork();
+    if (s.pid == 0) {
+        if (chdir(s.dir.c_str()) != 0)
+            _exit(127);
+        FILE *out = std::fopen("out.txt", "w");
+        if (!out)
+            _exit(127);
+        dup2(fileno(out), 1);
+        dup2(fileno(out), 2);
+        std::vector<char *> argv{const_cast<char *>(exe.c_str())};
+        for (const auto &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+}
+
+long residentkb(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            long kb = 0;
+            in >> kb;
+            return kb;
+        }
+        in.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+// A loopback port that nothing listens on now.
+int freeport()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (s < 0 || bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+        usage("no loopback port to listen on");
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+json readdump(const side &s)
+{
+    std::ifstream in(s.dir / "state.json");
+    if (!in)
+        return json();
+    return json::parse(in, nullptr, false);
+}
+
+int count(const side &s, const std::string &text)
+{
+    std::ifstream in(s.dir / "out.txt");
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line))
+        n += line.find(text) != std::string::npos;
+    return n;
+}
+
+std::string racename(int id)
+{
+    const int race = ((id >> 4) & 15) + 1;
+    return races[race <= 8 ? race : 0];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int minutes = 15, levels[2] = {2, 2};
+    double clock = 20;
+    unsigned seed = unsigned(std::time(nullptr));
+    std::string ships[2];
+    fs::path dir;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                usage(a + " wants a value");
+            return argv[++i];
+        };
+        if (a == "--minutes") {
+            minutes = std::atoi(value().c_str());
+            if (minutes < 1)
+                usage("--minutes wants a whole number of game minutes");
+        } else if (a == "--clock") {
+            clock = std::atof(value().c_str());
+            if (!(clock > 0))
+                usage("--clock wants a positive number");
+        } else if (a == "--levels") {
+            const std::string v = value();
+            if (v.size() != 3 || v[1] != ',' || v[0] < '1' || v[0] > '3' || v[2] < '1' || v[2] > '3')
+                usage("--levels wants H,U, each 1, 2 or 3");
+            levels[0] = v[0] - '0';
+            levels[1] = v[2] - '0';
+        } else if (a == "--seed") {
+            seed = unsigned(std::strtoul(value().c_str(), nullptr, 10));
+        } else if (a == "--host-ship") {
+            ships[0] = value();
+        } else if (a == "--user-ship") {
+            ships[1] = value();
+        } else if (a == "--dir") {
+            dir = value();
+        } else {
+            usage("unknown option '" + a + "'");
+        }
+    }
+    const fs::path here = fs::canonical("/proc/self/exe").parent_path();
+    if (dir.empty()) {
+        char templ[] = "/tmp/robotmatch-XXXXXX";
+        if (!mkdtemp(templ))
+            usage("no folder for the match");
+        dir = templ;
+    }
+    dir = fs::absolute(dir);
+
+    side host{"host", dir / "host"}, user{"user", dir / "user"};
+    const int port = freeport();
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    // Both leave half a minute past the last whole minute, between two of
+    // the planets' minute steps.
+    const long end = long(minutes) * 1092 + 546;
+    for (side *s : {&host, &user}) {
+        fs::create_directories(s->dir);
+        std::ofstream(s->dir / "end.txt") << "@" << end << " Esc Esc\n";
+    }
+    auto common = [&](int which) {
+        const std::string clockarg = "--clock=" + std::to_string(clock);
+        std::vector<std::string> args = {"--headless", clockarg, "--robot=" + std::to_string(levels[which]),
+                                         "--seed", std::to_string(seed + unsigned(which)), "--keys", "end.txt",
+                                         "--robot-keys", "keys.txt", "--dump-state", "state.json"};
+        if (!ships[which].empty())
+            args.insert(args.end(), {"--robot-ship", ships[which]});
+        return args;
+    };
+    std::vector<std::string> hostargs = common(0), userargs = common(1);
+    hostargs.insert(hostargs.end(), {"--listen", address});
+    userargs.insert(userargs.end(), {"--dial", address});
+    std::printf("match: %d game minutes at x%g, host level %d, user level %d, in %s\n", minutes, clock, levels[0],
+                levels[1], dir.c_str());
+    std::fflush(stdout);
+    start(host, here / "hostplayer", hostargs);
+    start(user, here / "userplayer", userargs);
+
+    // Until both have left: the game time plus a generous margin for the
+    // call and a loaded machine.
+    const auto began = std::chrono::steady_clock::now();
+    const double expected = double(end) / 18.2 / clock;   // seconds of wall time the match should take
+    const auto limit = began + std::chrono::seconds(long(expected * 4) + 120);
+    while ((host.pid > 0 || user.pid > 0) && std::chrono::steady_clock::now() < limit) {
+        for (side *s : {&host, &user}) {
+            if (s->pid <= 0)
+                continue;
+            int status;
+            if (waitpid(s->pid, &status, WNOHANG) == s->pid) {
+                s->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                s->pid = -1;
+                continue;
+            }
+            if (const long kb = residentkb(s->pid)) {
+                const double part = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() / expected;
+                if (part < 0.1 || !s->rsstenth)
+                    s->rsstenth = kb;
+                if (part < 0.5 || !s->rsshalf)
+                    s->rsshalf = kb;
+                s->rsslast = kb;
+                s->rsspeak = std::max(s->rsspeak, kb);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    bool failed = false;
+    for (side *s : {&host, &user}) {
+        if (s->pid > 0) {
+            kill(s->pid, SIGKILL);
+            waitpid(s->pid, nullptr, 0);
+            std::printf("%s: still playing at the time limit\n", s->name.c_str());
+            failed = true;
+        } else if (s->status != 0) {
+            std::printf("%s: ended with status %d (see %s)\n", s->name.c_str(), s->status,
+                        (s->dir / "out.txt").c_str());
+            failed = true;
+        }
+    }
+    const json h = readdump(host), u = readdump(user);
+    if (failed || h.is_discarded() || u.is_discarded() || h.is_null() || u.is_null()) {
+        std::printf("no score: the match did not end as it should\n");
+        return 3;
+    }
+    if (h["connected"] != 1 || u["connected"] != 1 || h["ships"].size() != 2 || u["ships"].size() != 2) {
+        std::printf("no score: the two never connected\n");
+        return 3;
+    }
+
+    for (const auto &[s, d] : {std::pair{&host, &h}, std::pair{&user, &u}}) {
+        const json &me = (*d)["ships"][0];
+        std::printf("%s: %-10s wins %d, losses %d, hits taken %d, planets taken %d\n", s->name.c_str(),
+                    racename(me["id"]).c_str(), int(me["wins"]), int(me["losses"]), count(*s, "robot: hit"),
+                    count(*s, "robot: took"));
+    }
+    std::map<int, int> held;
+    for (const auto &sys : h["systems"])
+        for (const auto &pl : sys["planets"])
+            if (pl["class"] != 0)
+                ++held[pl["armytype"]];
+    // Ahead: more wins than losses, and on a tie more planets held.
+    const int hostrace = ((int(h["ships"][0]["id"]) >> 4) & 15) + 1, userrace = ((int(u["ships"][0]["id"]) >> 4) & 15) + 1;
+    const int margin = int(h["ships"][0]["wins"]) - int(h["ships"][0]["losses"]);
+    const int planets = held[hostrace] - held[userrace];
+    std::printf("ahead: %s\n", margin > 0 || (margin == 0 && planets > 0) ? "host"
+                               : margin < 0 || (margin == 0 && planets < 0) ? "user" : "neither");
+    std::printf("planets held:");
+    for (const auto &[race, n] : held)
+        std::printf(" %s %d", race >= 0 && race <= 8 ? races[race] : "?", n);
+    std::printf("\n");
+
+    // What both machines must hold alike: every body's place and owner, the
+    // ring, and the score as each side counts it.
+    int places = 0, owners = 0, armies = 0;
+    for (size_t s = 0; s < h["systems"].size(); ++s) {
+        const json &hs = h["systems"][s], &us = u["systems"][s];
+        for (const char *f : {"x", "y", "angle"})
+            places += hs["star"][f] != us["star"][f];
+        for (size_t p = 0; p < 3; ++p) {
+            const json &hp = hs["planets"][p], &up = us["planets"][p];
+            for (const char *f : {"x", "y", "angle"})
+                places += hp[f] != up[f];
+            owners += hp["armytype"] != up["armytype"];
+            armies += hp["armies"] != up["armies"];
+        }
+    }
+    const bool ring = h["ships"][0]["id"] == u["ships"][1]["id"] && h["ships"][1]["id"] == u["ships"][0]["id"];
+    // Each machine counts its own ship's losses, and a win when the other
+    // ship's status says it was destroyed.
+    const bool score = h["ships"][0]["losses"] == u["ships"][0]["wins"] &&
+                       u["ships"][0]["losses"] == h["ships"][0]["wins"];
+    const bool agree = places == 0 && owners == 0 && ring && score;
+    std::printf("copies agree: %s (places %s, owners %s, ring %s, score %s)\n", agree ? "yes" : "NO",
+                places ? "differ" : "same", owners ? "differ" : "same", ring ? "same" : "differs",
+                score ? "same" : "differs");
+    if (armies)
+        std::printf("armies differ on %d planets: each machine draws the planets' growth by its own chance\n", armies);
+    for (const side *s : {&host, &user})
+        std::printf("memory (kB resident) %s: %ld at a tenth of the match, %ld at half, %ld at the end, %ld at most\n",
+                    s->name.c_str(), s->rsstenth, s->rsshalf, s->rsslast, s->rsspeak);
+    return agree ? 0 : 1;
+}
