@@ -447,8 +447,10 @@ const robotorders *robotordered()
     const pc::options &o = pc::settings();
     if (!o.robot)
         return nullptr;
-    orders = {o.robot, {o.robotship[0], o.robotship[1], o.robotship[2], o.robotship[3]}, o.dial.c_str(),
-              o.seeded ? o.seed : unsigned(std::time(nullptr))};
+    // The robot's own seed is an input like the game's: recorded, and
+    // replayed from the recording.
+    const auto seed = unsigned(pc::tapseed(o.seeded ? o.seed : unsigned(std::time(nullptr))));
+    orders = {o.robot, {o.robotship[0], o.robotship[1], o.robotship[2], o.robotship[3]}, o.dial.c_str(), seed};
     return &orders;
 }
 
