@@ -5,7 +5,11 @@ CHECK ?= build-check
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
+<<<<<<< HEAD
 .PHONY: all build programs play play-user play-robot robot-match robot-long test test-replay-real deps test-deps bench clean
+=======
+.PHONY: all build programs play play-user play-robot robot-match robot-long test deps test-deps bench hostile clean
+>>>>>>> main
 
 all: build
 
@@ -67,12 +71,24 @@ test: test-deps $(BUILD)/CMakeCache.txt $(CHECK)/CMakeCache.txt
 	cmake --build $(CHECK) -j$(JOBS)
 	cd $(CHECK) && ctest --output-on-failure -j$(JOBS)
 
+<<<<<<< HEAD
 # A recorded match replayed at the real clock as well: as long as the match.
 test-replay-real: build
 	cd $(BUILD) && VX_REPLAY_REAL=1 ctest --output-on-failure -R recording.AMatch
+=======
+# The hostile peer for ten minutes against each program, in the sanitizer
+# build and in the release build (whose memory it measures); figures printed.
+HOSTILE_SECONDS ?= 600
+
+hostile: test-deps $(BUILD)/CMakeCache.txt $(CHECK)/CMakeCache.txt
+	cmake --build $(BUILD) -j$(JOBS)
+	cmake --build $(CHECK) -j$(JOBS)
+	sh tests/hostile/run.sh $(HOSTILE_SECONDS) $(BUILD) $(CHECK)
+>>>>>>> main
 
 bench: build
 	$(BUILD)/bench_frame
+	$(BUILD)/bench_link
 	$(BUILD)/bench_robot
 
 clean:

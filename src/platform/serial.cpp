@@ -30,10 +30,18 @@ constexpr unsigned MAXBUFFER = 65535;     // a buffer must fit a 16-bit count
 constexpr std::size_t MAXNUMBER = 63;     // a host name and port
 constexpr int CLEARRX = 1, CLEARTX = 2;   // asiclear: which buffers
 
+constexpr std::size_t STAGING = 4096;
+
 struct port {
     std::unique_ptr<pc::serialline> line;   // none while the port is closed
     std::deque<char> rx, tx;
     std::size_t rxsize = 0, txsize = 0;
+    // Bytes taken off the line in one read and not yet in the receive
+    // buffer: the buffer fills from here a byte at a time if need be, and
+    // the line is read again only once all of them are in.  Nothing is
+    // read while neither has room, so the peer is held back by the line.
+    std::array<char, STAGING> staged;
+    std::size_t stagedat = 0, stagedend = 0;
     bool pulse = false;                     // hmdialmode: dial with pulses
     // What getrxcnt last reported and when, to tell a program that asks
     // again and again with nothing else in between; unchanged: how many
@@ -76,13 +84,22 @@ void pump(port &pt)
         if (sent < n)
             break;
     }
+    bool dry = false;   // the line gave less than was asked
     while (pt.rx.size() < pt.rxsize) {
-        const std::size_t room = std::min(pt.rxsize - pt.rx.size(), sizeof chunk);
-        const std::size_t got = pt.line->recv(chunk, room);
-        pt.rx.insert(pt.rx.end(), chunk, chunk + got);
-        pc::taparrived(int(&pt - ports.data()), chunk, got);
-        if (got < room)
-            break;
+        if (pt.stagedat == pt.stagedend) {
+            if (dry)
+                break;
+            pt.stagedat = 0;
+            pt.stagedend = pt.line->recv(pt.staged.data(), pt.staged.size());
+            dry = pt.stagedend < pt.staged.size();
+            if (pt.stagedend == 0)
+                break;
+        }
+        const std::size_t n = std::min(pt.rxsize - pt.rx.size(), pt.stagedend - pt.stagedat);
+        pt.rx.insert(pt.rx.end(), pt.staged.begin() + static_cast<std::ptrdiff_t>(pt.stagedat),
+                     pt.staged.begin() + static_cast<std::ptrdiff_t>(pt.stagedat + n));
+        pc::taparrived(int(&pt - ports.data()), pt.staged.data() + pt.stagedat, n);
+        pt.stagedat += n;
     }
 }
 
