@@ -5,7 +5,7 @@ CHECK ?= build-check
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all build programs play play-user play-robot robot-match robot-long test deps test-deps bench hostile fuzz clean
+.PHONY: all build programs play play-user play-robot robot-match robot-long test test-replay-real deps test-deps bench hostile fuzz clean
 
 all: build
 
@@ -66,6 +66,10 @@ test: test-deps $(BUILD)/CMakeCache.txt $(CHECK)/CMakeCache.txt
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cmake --build $(CHECK) -j$(JOBS)
 	cd $(CHECK) && ctest --output-on-failure -j$(JOBS)
+
+# A recorded match replayed at the real clock as well: as long as the match.
+test-replay-real: build
+	cd $(BUILD) && VX_REPLAY_REAL=1 ctest --output-on-failure -R recording.AMatch
 
 # The hostile peer for ten minutes against each program, in the sanitizer
 # build and in the release build (whose memory it measures); figures printed.

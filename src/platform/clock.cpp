@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/pc.h"
+#include "platform/recorder.h"
 
 namespace {
 
@@ -33,9 +34,12 @@ clockstate clk;
 bool fast() { return pc::settings().clock == pc::clockmode::fast; }
 double factor() { return pc::settings().clock == pc::clockmode::scaled ? pc::settings().factor : 1.0; }
 
-// Units of machine time since switch-on.
+// Units of machine time since switch-on.  A replay's time is the ticks it
+// has replayed.
 int64_t now()
 {
+    if (pc::replaying())
+        return int64_t(pc::replayedticks()) * PERTICK;
     if (fast())
         return clk.virtualnow;
     const double secs = std::chrono::duration<double>(steady::now() - clk.on).count();
@@ -55,6 +59,7 @@ void sleepunits(int64_t units)
 // hook and the devices see every tick.
 void advanceto(int64_t t)
 {
+    const pc::waitscope waiting;
     for (int64_t b = nextboundary(clk.virtualnow); b <= t; b = nextboundary(clk.virtualnow)) {
         clk.virtualnow = b;
         pc::service();
@@ -66,6 +71,7 @@ void advanceto(int64_t t)
 // that the serial ports and the window stay alive.
 void sleepuntil(int64_t t)
 {
+    const pc::waitscope waiting;
     constexpr auto slice = std::chrono::milliseconds(5);
     for (int64_t n = now(); n < t; n = now()) {
         const auto left = std::chrono::duration<double>(double(t - n) / (double(PERSECOND) * factor()));
@@ -88,6 +94,12 @@ namespace pc {
 
 void resetclock()
 {
+    if (replaying()) {
+        clk = {};
+        clk.dayoffset = int64_t(replaystarttick()) * PERTICK;
+        clk.starttick = replaystarttick();
+        return;
+    }
     const auto wall = std::chrono::system_clock::now().time_since_epoch();
     const double fraction = std::chrono::duration<double>(wall).count();
     const double subsecond = fraction - double(int64_t(fraction));
@@ -111,6 +123,8 @@ void setbiostime(int32_t tick)
 
 int32_t tickssincestart() { return int32_t(tickindex(now()) - clk.starttick); }
 
+uint32_t starttickofday() { return uint32_t(clk.starttick % TICKSPERDAY); }
+
 double machinems() { return double(now()) / double(PERMS); }
 
 int64_t machinetime() { return now(); }
@@ -118,6 +132,11 @@ int64_t machinetime() { return now(); }
 void passtime(unsigned ms)
 {
     service();
+    if (replaying()) {
+        replaywait();
+        service();
+        return;
+    }
     const int64_t target = now() + int64_t(ms) * PERMS;
     if (fast())
         advanceto(target);
@@ -137,6 +156,10 @@ void holdup(int32_t ticks)
 
 void waitnexttick()
 {
+    if (replaying()) {
+        replaywait();
+        return;
+    }
     const int64_t b = nextboundary(now());
     if (fast()) {
         advanceto(b);
@@ -159,7 +182,9 @@ int32_t biostime()
         pc::waitnexttick();
     pc::service();
     pc::setpreviouscall(pc::waitcall::tickread);
-    return int32_t(tickindex(now()) % TICKSPERDAY);
+    // The count as the machine saw it when it serviced the tick just now.
+    const int64_t t = (clk.starttick + pc::ticksserviced()) % TICKSPERDAY;
+    return int32_t(t < 0 ? t + TICKSPERDAY : t);
 }
 
 void delay(unsigned ms) { pc::passtime(ms); }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/machine.h"
+#include "platform/recorder.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ databytes failed(const std::string &why) { return {{}, datafrom::error, why}; }
 
 } // namespace
 
-databytes readdatafile(const std::string &name, const std::string_view *builtin)
+namespace {
+
+databytes readfromdisk(const std::string &name, const std::string_view *builtin)
 {
     const fd f{open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     if (f.n < 0) {
@@ -55,6 +58,28 @@ databytes readdatafile(const std::string &name, const std::string_view *builtin)
             return failed(std::strerror(errno));
     }
 }
+
+} // namespace
+
+databytes readdatafile(const std::string &name, const std::string_view *builtin)
+{
+    databytes d;
+    if (!pc::replaying())
+        d = readfromdisk(name, builtin);
+    // The built-in copy is the program's own: the recording need not hold it.
+    std::string &kept = d.from == datafrom::error ? d.error : d.bytes;
+    std::string recorded = d.from == datafrom::builtin ? std::string() : kept;
+    d.from = datafrom(pc::tapfile(name, int(d.from), recorded));
+    if (pc::replaying()) {
+        if (d.from == datafrom::builtin && builtin)
+            d.bytes = std::string(*builtin);
+        else
+            (d.from == datafrom::error ? d.error : d.bytes) = std::move(recorded);
+    }
+    return d;
+}
+
+bool datafileswritable() { return !pc::replaying(); }
 
 // Also on the text screen, for a player who started the game from a desktop.
 void unusabledatafile(const char *name, const std::string &what) { pcfatal(2, "%s: %s", name, what.c_str()); }

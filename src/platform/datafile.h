@@ -1,6 +1,8 @@
 // The disk as the game reads it: a data file of the current directory read
 // whole in one go, with the copy built into the program standing in when no
-// file has that name.  Every data file and key script is read here.
+// file has that name.  Every data file and key script is read here, and
+// here the recorder writes down what was read; a replay reads no file but
+// is handed what its run read.
 #pragma once
 
 #include <string>
@@ -20,6 +22,10 @@ struct databytes {
 // that cannot be read is an error: it is opened without waiting and never
 // read, so it cannot hold up the start.
 databytes readdatafile(const std::string &name, const std::string_view *builtin = nullptr);
+
+// Whether the program's own saves of its data files take place: not in a
+// replay, whose run made them already.
+bool datafileswritable();
 
 // A data file that is present but unusable: the message goes to standard
 // error (and on the text screen) as "name: what" and the program ends with

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/pc.h"
+#include "platform/recorder.h"
 
 namespace {
 
@@ -38,16 +39,20 @@ long reads(double axis) { return std::lround(std::clamp(axis, 0.0, 1.0) * FULLRE
 void fire()
 {
     pc::stickstate s;
+    pc::stickreading r;
     port.triggered = true;
-    port.stick = port.source && port.source(s);
+    if (!pc::replaying() && port.source && port.source(s))
+        r = {true, s.button1, s.button2, reads(s.x), reads(s.y)};
+    r = pc::tapstick(r);
+    port.stick = r.present;
     if (!port.stick) {
         port.button1 = port.button2 = false;
         return;
     }
-    port.xleft = reads(s.x);
-    port.yleft = reads(s.y);
-    port.button1 = s.button1;
-    port.button2 = s.button2;
+    port.xleft = r.x;
+    port.yleft = r.y;
+    port.button1 = r.button1;
+    port.button2 = r.button2;
 }
 
 // Bits 0-3: timers A X, A Y, B X, B Y still running (joystick B is never

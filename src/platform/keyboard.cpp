@@ -10,6 +10,7 @@
 
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/recorder.h"
 #include "platform/serial.h"
 #include "platform/textscreen.h"
 
@@ -83,22 +84,29 @@ void resetkeyboard()
     hookwaits = 0;
 }
 
-// With a robot at the keyboard a person's second ESC in a row ends the
-// program as closing the window does, whatever the robot or the game was
-// doing with the first (a dialogue takes every key it finds).
+// In a replay the keyboard's keys steer the replay; the program's keys come
+// from the recording.  With a robot at the keyboard a person's second ESC
+// in a row ends the program as closing the window does, whatever the robot
+// or the game was doing with the first (a dialogue takes every key it finds).
 bool storekey(uint16_t key)
 {
-    constexpr uint16_t ESC = 0x011B;
-    if (!settings().robot)
-        return put(key);
-    if (key != ESC)
-        return true;   // taken and dropped: the robot has the keyboard
-    if (!personesc) {
-        personesc = true;
-        return put(key);
+    if (replaying()) {
+        tapkey(key);
+        return false;
     }
-    record(key);   // a replay of the record ends here too
-    _asiexit(0);
+    constexpr uint16_t ESC = 0x011B;
+    if (settings().robot && key != ESC)
+        return true;   // taken and dropped: the robot has the keyboard
+    if (settings().robot && personesc) {
+        record(key);   // a replay of the record ends here too
+        _asiexit(0);
+    }
+    if (settings().robot)
+        personesc = true;
+    if (!put(key))
+        return false;
+    tapkey(key);
+    return true;
 }
 
 void recordkeys(const std::string &file)
@@ -115,11 +123,25 @@ void recordkeys(const std::string &file)
     });
 }
 
+void putkey(uint16_t key) { put(key); }
+
 // Keys come from the script at their ticks, from the window, or from a tick
 // handler (the joystick) given a second to type one.  With none of them a
 // headless run would wait for ever, so it ends.
 void waitforkey()
 {
+    if (replaying()) {
+        // A key that came in by now is in the buffer; without one the
+        // recorded run either ended here or this was one empty wait.
+        replaywait();
+        if (ring.empty() && replayexitshere() == 3) {
+            endtextcopy();
+            std::fputs("key script exhausted\n", stderr);
+            pcexit(3);
+        }
+        return;
+    }
+    const waitscope waiting;
     const int32_t next = nextscriptkey();
     if (next >= 0) {
         // The fast clock jumps to the key's tick; the real ones let one pass.
@@ -157,8 +179,11 @@ void waitforkey()
 uint16_t bioskeyread()
 {
     pc::service();
-    while (ring.empty())
+    while (ring.empty()) {
         pc::waitforkey();
+        if (ring.empty() && pc::replaying())
+            pc::replaydiverged("waited for a key");
+    }
     return take();
 }
 

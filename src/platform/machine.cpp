@@ -2,6 +2,7 @@
 // its devices at every platform call, and the one way out of the program.
 #include "platform/machine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "platform/datafile.h"
 #include "platform/keyscript.h"
 #include "platform/pc.h"
+#include "platform/recorder.h"
 #include "platform/textscreen.h"
 
 namespace pc {
@@ -49,6 +51,21 @@ const std::string &activity() { return busywith; }
 void setface(face *f) { theface = f; }
 face *currentface() { return theface; }
 
+// The 1Ch interrupt once for every tick that has passed since the last time.
+void runticks()
+{
+    const int32_t now = tickssincestart();
+    tapticks(now - tickserviced);
+    if (!tickhooked())
+        tickserviced = now;   // the BIOS's own handler does nothing
+    while (tickserviced < now) {
+        ++tickserviced;
+        runtickvector();
+    }
+}
+
+int32_t ticksserviced() { return tickserviced; }
+
 void onservice(std::function<void()> fn) { servicefns.push_back(std::move(fn)); }
 void onexit(std::function<void()> fn) { exitfns.push_back(std::move(fn)); }
 
@@ -66,11 +83,8 @@ void service()
         ~guard() { inservice = false; }
     } busy;
     previous = waitcall::none;
-    const int32_t now = tickssincestart();
-    if (!tickhooked())
-        tickserviced = now;   // the BIOS's own handler does nothing
-    for (; tickserviced < now; ++tickserviced)
-        runtickvector();
+    tapservice();
+    runticks();
     for (const auto &fn : servicefns)
         fn();
     if (theface) {
@@ -110,6 +124,8 @@ void help()
         "  --dump-state FILE       write the game state as JSON at exit\n"
         "  --speaker-wav FILE      write what the speaker played as a WAV file at exit\n"
         "  --listen [ADDR:]PORT    where the modem answers calls (default 2323)\n"
+        "  --record FILE           write everything that comes into the machine to FILE\n"
+        "  --replay FILE           run again from a recording, at the speed of --clock\n"
         "  --com1 DEV ... --com4 DEV  a real serial device behind that port\n"
         "  --robot[=LEVEL]         a robot captain plays (level 1, 2 or 3; default 2)\n"
         "  --robot-ship R,W,T,P    the robot's race, warp, torpedoes and phaser setting\n"
@@ -248,6 +264,10 @@ void parse(int argc, char **argv, pc::options &o)
             o.dumpstate = file();
         } else if (arg == "--speaker-wav") {
             o.speakerwav = file();
+        } else if (arg == "--record") {
+            o.record = file();
+        } else if (arg == "--replay") {
+            o.replay = file();
         } else if (arg == "--listen") {
             listenoption(take(), o);
         } else if (arg.size() == 6 && arg.starts_with("--com") && arg[5] >= '1' && arg[5] <= '4') {
@@ -274,6 +294,13 @@ void parse(int argc, char **argv, pc::options &o)
         } else {
             usage("unknown option '" + arg + "'");
         }
+    }
+    // A replay's inputs all come from its recording.
+    if (!o.replay.empty()) {
+        const bool ports = std::any_of(std::begin(o.com), std::end(o.com), [](const std::string &c) { return !c.empty(); });
+        if (!o.record.empty() || !o.keys.empty() || o.seeded || ports || o.listen != pc::options{}.listen)
+            usage("--replay takes its keys, seed and line from the recording: it goes with no --record, --keys, "
+                  "--seed, --listen or --comN");
     }
     if (!o.robot && !robotextra.empty())
         usage(robotextra + " is for a robot: add --robot");
@@ -312,6 +339,19 @@ void bootpc(int argc, char **argv, const char *name)
     o = pc::options{};
     o.program = name;
     parse(argc, argv, o);
+    if (!o.replay.empty()) {
+        pc::startreplay(o.replay, name);
+        // The game plays as its run did: with the robot captain it had.
+        std::vector<std::string> args = pc::replayargs();
+        std::vector<char *> av{argv[0]};
+        for (auto &a : args)
+            av.push_back(a.data());
+        pc::options recorded;
+        parse(int(av.size()), av.data(), recorded);
+        o.robot = recorded.robot;
+        std::copy(std::begin(recorded.robotship), std::end(recorded.robotship), std::begin(o.robotship));
+        o.dial = recorded.dial;
+    }
 
     pc::resetclock();
     pc::resetkeyboard();
@@ -325,6 +365,8 @@ void bootpc(int argc, char **argv, const char *name)
         loadkeys(o.keys);
     if (!o.robotkeys.empty())
         pc::recordkeys(o.robotkeys);
+    if (!o.record.empty())
+        pc::startrecording(o.record, name, std::vector<std::string>(argv + 1, argv + argc), pc::starttickofday());
 
     pc::setface(nullptr);
     if (!o.headless) {
@@ -336,6 +378,7 @@ void bootpc(int argc, char **argv, const char *name)
             std::exit(2);
         }
     }
+    pc::beginrun();
 }
 
 namespace {
@@ -406,8 +449,10 @@ const robotorders *robotordered()
     const pc::options &o = pc::settings();
     if (!o.robot)
         return nullptr;
-    orders = {o.robot, {o.robotship[0], o.robotship[1], o.robotship[2], o.robotship[3]}, o.dial.c_str(),
-              o.seeded ? o.seed : unsigned(std::time(nullptr))};
+    // The robot's own seed is an input like the game's: recorded, and
+    // replayed from the recording.
+    const auto seed = unsigned(pc::tapseed(o.seeded ? o.seed : unsigned(std::time(nullptr))));
+    orders = {o.robot, {o.robotship[0], o.robotship[1], o.robotship[2], o.robotship[3]}, o.dial.c_str(), seed};
     return &orders;
 }
 
@@ -419,6 +464,7 @@ void pcexit(int code)
 {
     if (pc::exitcatcher)
         pc::exitcatcher(code);
+    pc::tapexit(code, pc::inservice);
     static bool leaving = false;
     if (!leaving) {
         leaving = true;

@@ -30,6 +30,7 @@ struct options {
     std::string dumpstate;
     std::string speakerwav;
     std::string listen = "2323";     // [ADDR:]PORT of the virtual modem
+    std::string record, replay;      // --record FILE, --replay FILE
     std::string com[4];              // real serial devices behind ports 0-3
     bool fullscreen = false;
     int scale = 0;                   // 0: the face chooses
@@ -46,6 +47,11 @@ options &settings();
 // Ticks since the machine was switched on (the clock of the key script and
 // of --screenshot).
 int32_t tickssincestart();
+// The ticks whose 1Ch interrupt has run: the count as the machine last saw
+// it, which the BIOS count and --screenshot go by.
+int32_t ticksserviced();
+// The BIOS tick count at switch-on.
+uint32_t starttickofday();
 
 // In the fast clock, virtual time moves only here: a wait of ms milliseconds.
 // In the real clocks it sleeps.  Either way the PC's devices are serviced.

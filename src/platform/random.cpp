@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/pc.h"
+#include "platform/recorder.h"
 
 namespace {
 
@@ -42,13 +43,14 @@ void randomize()
 {
     pc::service();
     const pc::options &o = pc::settings();
-    if (!o.seeded)
-        seed(uint64_t(timeofday()));
-    else if (!reseeding)
-        seed(o.seed);
-    else
-        seed(uint64_t(o.seed) << 32 ^ uint32_t(pc::tickssincestart()) ^ 0x9E3779B9u);
+    // The time of day is read either way, so that a replay (which takes the
+    // seed from its recording) makes the same calls.
+    const auto clockseed = uint64_t(timeofday());
+    uint64_t s = clockseed;
+    if (o.seeded)
+        s = reseeding ? uint64_t(o.seed) << 32 ^ uint32_t(pc::tickssincestart()) ^ 0x9E3779B9u : o.seed;
     reseeding = true;
+    seed(pc::tapseed(s));
 }
 
 int rnd()

@@ -50,7 +50,7 @@ void takeduescreenshots()
     }
     std::vector<uint8_t> pixels;
     for (screenshotrequest &r : requests) {
-        if (r.taken || tickssincestart() < r.tick)
+        if (r.taken || ticksserviced() < r.tick)
             continue;
         if (pixels.empty())
             renderscreen(pixels);

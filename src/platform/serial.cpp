@@ -8,6 +8,7 @@
 #include "platform/machine.h"
 #include "platform/modem.h"
 #include "platform/pc.h"
+#include "platform/recorder.h"
 #include "platform/serialdevice.h"
 
 #include <algorithm>
@@ -117,6 +118,15 @@ std::array<port, PORTS> ports;
 unsigned long pumps = 0;   // times the ports have been serviced
 std::function<std::unique_ptr<pc::serialline>(int)> linemaker;
 
+// A replay's line: what the program sends goes nowhere, what arrives comes
+// from the recording.
+class replayline final : public pc::serialline {
+public:
+    std::size_t send(const char *, std::size_t n) override { return n; }
+    std::size_t recv(char *, std::size_t) override { return 0; }
+    int waitfd() const override { return -1; }
+};
+
 port *openport(int p)
 {
     if (p < 0 || p >= PORTS || !ports[p].line)
@@ -140,6 +150,7 @@ void pump(port &pt)
         char *to = pt.rx.back(room);
         const std::size_t got = pt.line->recv(to, room);
         pt.rx.commit(got);
+        pc::taparrived(int(&pt - ports.data()), to, got);
         if (got < room)
             break;
     }
@@ -157,6 +168,8 @@ void pumpall()
 // instead of burning the processor; it wakes as soon as bytes arrive.
 void waitforline(const port &pt)
 {
+    if (pc::replaying())
+        return;
     pollfd p{pt.line->waitfd(), POLLIN, 0};
     ::poll(&p, p.fd >= 0 ? 1 : 0, 1);
 }
@@ -173,11 +186,29 @@ int command(int p, const std::string &text)
     pc::service();
     port *pt = openport(p);
     const std::string line = "AT" + text + "\r";
-    if (!pt || pt->tx.room() < line.size())
+    if (!pt)
+        return -1;
+    const bool fits = pt->tx.room() >= line.size();
+    if (pc::tapsent(p, line.data(), line.size(), fits ? line.size() : 0) == 0)
         return -1;
     pt->tx.put(line.data(), line.size());
     pump(*pt);
     return 0;
+}
+
+std::unique_ptr<pc::serialline> openline(int p, long baud, int parity, int stopbits, int databits, int dtr, int rts)
+{
+    const std::string &device = pc::settings().com[p];
+    if (linemaker)
+        return linemaker(p);
+    if (device.empty())
+        return std::make_unique<pc::modem>(pc::settings().listen);
+    try {
+        return std::make_unique<pc::serialdevice>(device, baud, parity, stopbits, databits, dtr != 0, rts != 0);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "COM%d: %s\n", p + 1, e.what());
+        return nullptr;
+    }
 }
 
 // Why a port the program asked for cannot be opened, and what would do.
@@ -220,21 +251,15 @@ int asiopen(int p, int mode, unsigned rxsize, unsigned txsize, long baud,
         return -1;
 
     std::unique_ptr<pc::serialline> line;
-    const std::string &device = pc::settings().com[p];
-    if (linemaker) {
-        line = linemaker(p);
-        if (!line)
-            return -1;
-    } else if (device.empty()) {
-        line = std::make_unique<pc::modem>(pc::settings().listen);
+    if (pc::replaying()) {
+        if (pc::tapopened(p, false))
+            line = std::make_unique<replayline>();
     } else {
-        try {
-            line = std::make_unique<pc::serialdevice>(device, baud, parity, stopbits, databits, dtr != 0, rts != 0);
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "COM%d: %s\n", p + 1, e.what());
-            return -1;
-        }
+        line = openline(p, baud, parity, stopbits, databits, dtr, rts);
+        pc::tapopened(p, line != nullptr);
     }
+    if (!line)
+        return -1;
     static bool pumping = false;   // one service for all ports, from the first opening on
     if (!pumping) {
         pc::onservice(pumpall);
@@ -262,6 +287,12 @@ void _asiexit(int code)
 {
     pc::serialfinish();
     pcexit(code);
+}
+
+void pc::linearrived(int p, const char *bytes, std::size_t n)
+{
+    if (port *pt = openport(p))
+        pt->rx.put(bytes, std::min(n, pt->rx.room()));
 }
 
 std::string pc::titlestate()
@@ -293,7 +324,8 @@ int asiputb(int p, const char *buf, int count)
     port *pt = openport(p);
     if (!pt || !buf || count <= 0)
         return 0;
-    const std::size_t n = std::min(static_cast<std::size_t>(count), pt->tx.room());
+    const std::size_t n = pc::tapsent(p, buf, static_cast<std::size_t>(count),
+                                      std::min(static_cast<std::size_t>(count), pt->tx.room()));
     pt->tx.put(buf, n);
     pump(*pt);
     return static_cast<int>(n);

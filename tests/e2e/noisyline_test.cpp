@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <poll.h>
 #include <random>
 #include <string>
@@ -18,6 +20,7 @@
 
 #include "link/kinds.h"
 #include "link/packet.h"
+#include "platform/recording.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
 
@@ -31,6 +34,7 @@ constexpr long GALAXYBYTES = 488 * 10;   // the transfer on the line
 struct direction {
     long bytes = 0, dropped = 0, flipped = 0, doubled = 0;
     std::vector<uint8_t> clean;   // forwarded after the noise ended, before the cut
+    std::vector<uint8_t> line;    // everything forwarded, noise and all
 };
 
 // The relay: listens for the user's call, dials the host, and copies bytes
@@ -143,6 +147,7 @@ private:
                 }
                 if (now >= noiseend_)
                     dir.clean.insert(dir.clean.end(), out.begin(), out.end());
+                dir.line.insert(dir.line.end(), out.begin(), out.end());
                 for (size_t sent = 0; sent < out.size();) {
                     const ssize_t w = write(to[d], out.data() + sent, out.size() - sent);
                     if (w <= 0)
@@ -189,6 +194,62 @@ int lastsequence(const std::vector<uint8_t> &line, int &packets)
     return last;
 }
 
+// Packets that the receiver finds damaged (a checksum that does not match),
+// reading the line as it does: packets in order from number 0, and the raw
+// text that follows an accepted mail header taken as text.
+int damagedpackets(const std::vector<uint8_t> &line)
+{
+    int damaged = 0;
+    uint8_t expected = 0;
+    for (size_t i = 0; i < line.size();) {
+        const uint16_t len = msg_length(line[i]);
+        if (len == 0) {
+            ++i;
+            continue;
+        }
+        if (i + len + 2 > line.size())
+            break;
+        uint8_t sum = line[i + len];
+        for (size_t k = 0; k < len; ++k)
+            sum = uint8_t(sum + line[i + k]);
+        const size_t at = i;
+        i += len + 2;
+        if (sum != line[at + len + 1]) {
+            ++damaged;
+        } else if (line[at] != NACK && line[at + len] == expected) {
+            ++expected;
+            if (line[at] == MAIL)
+                i += size_t(line[at + 2] | line[at + 3] << 8);
+        }
+    }
+    return damaged;
+}
+
+// Every byte that arrived on the line, as a recording holds them.
+std::string arrivedbytes(const std::filesystem::path &recording)
+{
+    std::ifstream in(recording, std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    pc::recordfile r;
+    std::string error;
+    EXPECT_TRUE(pc::readrecording(file, r, error)) << error;
+    std::string bytes;
+    for (const auto &e : r.events)
+        if (e.kind == pc::recordkind::arrived)
+            bytes += e.bytes;
+    return bytes;
+}
+
+// What vxline reads in a recording, as JSON.
+nlohmann::json linereport(const std::filesystem::path &recording)
+{
+    const auto out = recording.parent_path() / "line.json";
+    const std::string command = std::string(VX_VXLINE) + " --json " + recording.string() + " > " + out.string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(out);
+    return nlohmann::json::parse(in);
+}
+
 // Race 4 on the host (ship 0x30) and race 5 on the user's side (0x40), each
 // at home; warp 5, 10 torpedoes, phaser 10, no joystick.
 const std::string HOSTDESIGN = "Enter \"4\" Enter \"5\" Enter \"10\" Enter \"10\" Enter n\n";
@@ -197,7 +258,7 @@ const std::string USERDESIGN = "Enter \"5\" Enter \"5\" Enter \"10\" Enter \"10\
 std::vector<std::string> common(const std::filesystem::path &dir, const char *seed)
 {
     return {"--headless", "--clock=10", "--seed", seed, "--keys", (dir / "keys.txt").string(),
-            "--dump-state", (dir / "state.json").string()};
+            "--dump-state", (dir / "state.json").string(), "--record", (dir / "run.vxr").string()};
 }
 
 class noisyline : public ::testing::TestWithParam<double> {};
@@ -290,6 +351,43 @@ TEST_P(noisyline, NacksMakeEveryLossGoodOnceTheLineIsClean)
     EXPECT_EQ(h["ships"][0]["torpsout"], 1);
     EXPECT_EQ(u["ships"][0]["torpsout"], 1);
     EXPECT_EQ(h["ptorps"], u["ptorps"]);
+
+    // The line as vxline reads each side's recording: the damaged packets
+    // that the noise made, the NACKs they drew and the packets sent again.
+    long nacks = 0, resent = 0, damaged = 0;
+    for (const auto &[name, dir, folder] :
+         {std::tuple{"the host", &up, hostdir}, std::tuple{"the user", &down, userdir}}) {
+        SCOPED_TRACE(name);
+        // The recording holds what the relay delivered, and at most the
+        // modem's NO CARRIER after it (which may finish a packet the cut
+        // left half sent).
+        const std::string arrived = arrivedbytes(folder / "run.vxr");
+        const std::string relayed(dir->line.begin(), dir->line.end());
+        const auto from = arrived.find(relayed.substr(0, 64));
+        ASSERT_NE(from, std::string::npos);
+        const std::string tail = arrived.substr(std::min(arrived.size(), from + relayed.size()));
+        EXPECT_EQ(arrived.substr(from, relayed.size()), relayed);
+        EXPECT_TRUE(tail.empty() || tail == "3\r") << tail;
+        std::vector<uint8_t> received = dir->line;
+        received.insert(received.end(), tail.begin(), tail.end());
+
+        const nlohmann::json report = linereport(folder / "run.vxr");
+        const auto &summary = report["summary"][0];
+        EXPECT_EQ(summary["received"]["damaged"], damagedpackets(received));
+        nacks += long(summary["sent"]["nacks"]);
+        resent += long(summary["sent"]["resent"]);
+        damaged += long(summary["received"]["damaged"]);
+        long marked = 0;
+        for (const auto &l : report["lines"])
+            for (const auto &m : l["marks"])
+                marked += m.get<std::string>().rfind("DAMAGED", 0) == 0 && l["dir"] == "in";
+        EXPECT_EQ(marked, long(summary["received"]["damaged"]));
+    }
+    if (rate > 0) {
+        EXPECT_GT(damaged, 0);
+        EXPECT_GT(nacks, 0);
+        EXPECT_GT(resent, 0);
+    }
 
     // Each mail line arrived once, whole.
     EXPECT_EQ(h["mail"]["front"], 1);

@@ -44,6 +44,8 @@ bool replacefile(const char *path, Fill fill)
 void universebackup()
 {
     const databytes previous = readdatafile(UNIVERSE);
+    if (!datafileswritable())
+        return;
     if (previous.from == datafrom::file && !replacefile(BACKUP, [&](std::FILE *f) {
             std::fwrite(previous.bytes.data(), 1, previous.bytes.size(), f);
         }))
