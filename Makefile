@@ -5,7 +5,7 @@ CHECK ?= build-check
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all build programs play play-user play-robot robot-match robot-long test deps test-deps bench fuzz clean
+.PHONY: all build programs play play-user play-robot robot-match robot-long test deps test-deps bench hostile fuzz clean
 
 all: build
 
@@ -67,8 +67,18 @@ test: test-deps $(BUILD)/CMakeCache.txt $(CHECK)/CMakeCache.txt
 	cmake --build $(CHECK) -j$(JOBS)
 	cd $(CHECK) && ctest --output-on-failure -j$(JOBS)
 
+# The hostile peer for ten minutes against each program, in the sanitizer
+# build and in the release build (whose memory it measures); figures printed.
+HOSTILE_SECONDS ?= 600
+
+hostile: test-deps $(BUILD)/CMakeCache.txt $(CHECK)/CMakeCache.txt
+	cmake --build $(BUILD) -j$(JOBS)
+	cmake --build $(CHECK) -j$(JOBS)
+	sh tests/hostile/run.sh $(HOSTILE_SECONDS) $(BUILD) $(CHECK)
+
 bench: build
 	$(BUILD)/bench_frame
+	$(BUILD)/bench_link
 	$(BUILD)/bench_robot
 
 # Every fuzz target at once for an hour (FUZZSECS), one core each, in

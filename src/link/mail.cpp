@@ -15,14 +15,15 @@
 #include "platform/serial.h"
 
 mailque messages;
+uint16_t mailtextowed;
 
 namespace {
 
 constexpr int SLOTS = 12, LINE = 80, ERRLEN = 70;
 
-// How long the text may keep us waiting without a single new byte before
-// we decide the peer has gone and give the line up.
-constexpr unsigned POLLMS = 10, GIVEUPMS = 10000;
+// The frame waits for a mail text ten seconds at most from its header.
+constexpr int32_t TEXTWAIT = 182;   // ticks
+constexpr unsigned POLLMS = 10;
 
 int16_t nextslot(int16_t i) { return int16_t((i + 1) % SLOTS); }
 
@@ -42,11 +43,12 @@ void sendmailmsg()
 void execmailmsg()
 {
     const uint16_t groups = getword(2);
+    const int32_t header = biostime();
     char text[LINE] = {};
-    unsigned taken = 0, idle = 0;
-    // The frame stands still while the text comes in.  A peer that sends a
-    // header and then goes quiet would hold it for ever; after ten seconds
-    // without a byte the line is dropped and play goes on.
+    unsigned taken = 0;
+    // The frame stands still while the text comes in, but however slowly it
+    // trickles the wait ends ten seconds after the header: what has come by
+    // then is shown, and the rest is taken off the line as it arrives.
     while (taken < groups) {
         char chunk[LINE];
         unsigned want = groups - taken;
@@ -55,19 +57,35 @@ void execmailmsg()
         if (want > sizeof chunk)
             want = sizeof chunk;
         const int n = want ? asigetb(myport, chunk, int(want)) : 0;
-        if (n <= 0) {
-            if ((idle += POLLMS) >= GIVEUPMS)
-                return;
+        if (n <= 0)
             delay(POLLMS);
-            continue;
-        }
-        idle = 0;
         for (int i = 0; i < n; ++i, ++taken)
             if (taken < LINE - 1)
                 text[taken] = chunk[i];   // the rest is taken off the line and dropped
+        if (taken < groups && tickselapsed(biostime(), header) >= TEXTWAIT) {
+            mailtextowed = uint16_t(groups - taken);
+            if (taken == 0)
+                return;
+            break;
+        }
     }
     messages.front = nextslot(messages.front);
     std::memcpy(messages.msgs[messages.front], text, LINE);
+}
+
+unsigned dropmailtext(unsigned waiting)
+{
+    const unsigned n = waiting < mailtextowed ? waiting : mailtextowed;
+    char sink[LINE];
+    unsigned done = 0;
+    while (done < n) {
+        const int got = asigetb(myport, sink, int(n - done < sizeof sink ? n - done : sizeof sink));
+        if (got <= 0)
+            break;
+        done += unsigned(got);
+    }
+    mailtextowed = uint16_t(mailtextowed - done);
+    return done;
 }
 
 void reporterr(const char *errstr)

@@ -5,6 +5,7 @@
 // a multiple of five; the sender then repeats everything from there.
 #include "link/packet.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "link/kinds.h"
@@ -29,6 +30,16 @@ constexpr char preamble[] = "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xF
 
 void put(const uint8_t *bytes, int count) { asiputb(myport, reinterpret_cast<const char *>(bytes), count); }
 void take(uint8_t *bytes, int count) { asigetb(myport, reinterpret_cast<char *>(bytes), count); }
+
+// A stored packet as it goes on the line: its message, number and checksum.
+int packetbytes(const packet &p, uint8_t *to)
+{
+    const int len = msg_length(p.data[0]);
+    std::memcpy(to, p.data, len);
+    to[len] = p.sequence;
+    to[len + 1] = p.cksum;
+    return len + 2;
+}
 
 } // namespace
 
@@ -55,10 +66,11 @@ void sendpacket(const uint8_t *inbufr, uint16_t bufsiz)
         ++out_sequence;
 }
 
-int get_msg_len(packet &p)
+int get_msg_len(packet &p, unsigned &left)
 {
-    while (getrxcnt(myport) > 0) {
+    while (left > 0 && getrxcnt(myport) > 0) {
         take(p.data, 1);
+        --left;
         if (const uint16_t len = msg_length(p.data[0]))
             return len + 1;
     }
@@ -67,18 +79,27 @@ int get_msg_len(packet &p)
 
 int receivepackets()
 {
-    for (;;) {
-        const unsigned waiting = getrxcnt(myport);
+    // Only the bytes that were waiting when the call began: a peer that never
+    // stops sending must not keep the frame, the screen and the keyboard
+    // waiting on the link.
+    unsigned left = getrxcnt(myport);
+    for (unsigned waiting = left;; waiting = std::min(getrxcnt(myport), left)) {
+        if (pack_size == 0) {
+            const unsigned dropped = dropmailtext(waiting);
+            waiting -= dropped;
+            left -= dropped;
+        }
         if (pack_size == 0 ? waiting == 0 : waiting < pack_size)
             return 0;
         if (pack_size == 0) {
-            pack_size = uint8_t(get_msg_len(in_pack));
-            if (pack_size == 0 || getrxcnt(myport) < pack_size)
+            pack_size = uint8_t(get_msg_len(in_pack, left));
+            if (pack_size == 0 || std::min(getrxcnt(myport), left) < pack_size)
                 return 0;
         }
         take(in_pack.data + 1, pack_size - 2);
         take(&in_pack.sequence, 1);
         take(&in_pack.cksum, 1);
+        left -= pack_size;
 
         uint8_t sum = in_pack.sequence;
         for (int i = 0; i <= pack_size - 2; ++i)
@@ -93,6 +114,10 @@ int receivepackets()
         } else if (in_pack.sequence == in_sequence) {
             ++in_sequence;
             execpacket(in_pack);
+            // The mail text that followed the header has been waited for and
+            // taken: that is this call's share of the line.
+            if (in_pack.data[0] == MAIL)
+                return 0;
         } else {
             // The gap is taken between the plain numbers 0-255, not round the ring.
             const int d = int(in_pack.sequence) - int(in_sequence);
@@ -152,16 +177,14 @@ void sendnackmsg(uint8_t expected)
 
 void execnackmsg()
 {
-    asiputb(myport, preamble, int(std::strlen(preamble)));
+    // The preamble and the whole replay go into the transmit buffer in one
+    // append: the bytes on the line are those of the packets one by one.
+    uint8_t replay[sizeof preamble - 1 + 255 * sizeof(packet)];
+    std::memcpy(replay, preamble, sizeof preamble - 1);
+    int n = int(sizeof preamble - 1);
     for (uint8_t seq = msg.ioline[2]; seq != out_sequence; ++seq)
-        retrans_packet(out_packs[seq]);
-}
-
-void retrans_packet(const packet &p)
-{
-    put(p.data, msg_length(p.data[0]));
-    put(&p.sequence, 1);
-    put(&p.cksum, 1);
+        n += packetbytes(out_packs[seq], replay + n);
+    put(replay, n);
 }
 
 void restartreceiving()
@@ -169,5 +192,6 @@ void restartreceiving()
     in_sequence = 0;
     pack_size = 0;
     in_pack = packet{};
+    mailtextowed = 0;
     asiclear(myport, 1);
 }

@@ -15,12 +15,12 @@ extern packet in_pack;
 
 void sendpacket(const uint8_t *inbufr, uint16_t bufsiz);
 int receivepackets();
-int get_msg_len(packet &p);
+// Takes bytes until a message identifier, at most `left` of them (counted down).
+int get_msg_len(packet &p, unsigned &left);
 void execpacket(const packet &pack);
 uint16_t msg_length(uint8_t msg_type);
 void sendnackmsg(uint8_t expected);   // ask the peer to go back to this number
 void execnackmsg();
-void retrans_packet(const packet &p);
 // A call given up: what was half received is thrown away and the numbering
 // starts again at 0, as a host started anew will number its packets.
 void restartreceiving();

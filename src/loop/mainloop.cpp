@@ -22,6 +22,8 @@
 #include "simulation/torpedoes.h"
 #include "world/startup.h"
 
+uint32_t framecount, frameticks;
+
 namespace {
 
 constexpr int32_t SECOND = 18, TENSECONDS = 182;
@@ -73,6 +75,8 @@ void pace()
         elapsed = tickselapsed(biostime(), startframe);
     while (elapsed == 0);
     ticks = int16_t(elapsed > 32767 ? 32767 : elapsed);
+    ++framecount;
+    frameticks += uint32_t(ticks);
 }
 
 void drawoverlay()

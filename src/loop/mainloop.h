@@ -9,3 +9,6 @@ void frame();
 // torpedoes (the keyboard and the link served between them), the local
 // ship's systems and flight, and the planet torpedoes.
 void moveworld();
+
+// Frames run and the ticks they lasted, for watching the loop from outside.
+extern uint32_t framecount, frameticks;

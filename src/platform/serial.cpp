@@ -98,9 +98,17 @@ private:
     std::size_t head_ = 0, count_ = 0;
 };
 
+constexpr std::size_t STAGING = 4096;
+
 struct port {
     std::unique_ptr<pc::serialline> line;   // none while the port is closed
     ring rx, tx;
+    // Bytes taken off the line in one read and not yet in the receive
+    // buffer: the buffer fills from here a byte at a time if need be, and
+    // the line is read again only once all of them are in.  Nothing is
+    // read while neither has room, so the peer is held back by the line.
+    std::array<char, STAGING> staged;
+    std::size_t stagedat = 0, stagedend = 0;
     bool pulse = false;                     // hmdialmode: dial with pulses
     // What getrxcnt last reported and when, to tell a program that asks
     // again and again with nothing else in between; unchanged: how many
@@ -133,13 +141,20 @@ void pump(port &pt)
         if (sent < n)
             break;
     }
+    bool dry = false;   // the line gave less than was asked
     while (!pt.rx.full()) {
-        std::size_t room;
-        char *to = pt.rx.back(room);
-        const std::size_t got = pt.line->recv(to, room);
-        pt.rx.commit(got);
-        if (got < room)
-            break;
+        if (pt.stagedat == pt.stagedend) {
+            if (dry)
+                break;
+            pt.stagedat = 0;
+            pt.stagedend = pt.line->recv(pt.staged.data(), pt.staged.size());
+            dry = pt.stagedend < pt.staged.size();
+            if (pt.stagedend == 0)
+                break;
+        }
+        const std::size_t n = std::min(pt.rx.room(), pt.stagedend - pt.stagedat);
+        pt.rx.put(pt.staged.data() + pt.stagedat, n);
+        pt.stagedat += n;
     }
 }
 

@@ -25,6 +25,14 @@ constexpr int16_t PTORPHIT = 2000;
 constexpr int16_t PTORPRANGE = 500;
 constexpr int16_t PTORPFUSE = 100;       // du on each axis, exclusive
 
+// The longest run a planet gives its torpedo: the interception reaches
+// 8000 du at most, at 32 du a tick.  A planet fires at most once a second
+// (18 ticks), so the other machine's planets can have no more torpedoes in
+// flight than this; a copy that outlives the longest run has lost its
+// detonation on the way.
+constexpr int16_t PTORPLONGEST = 8000 / PTORPSPEED;   // ticks
+constexpr int PTORPCOPIES = NSYSTEMS * 3 * (PTORPLONGEST / 18 + 1);
+
 int16_t torpstrength(int16_t maxtorps) { return int16_t(6144 / maxtorps); }
 
 // A torpedo's step in a frame, like a ship in free flight.
@@ -195,9 +203,15 @@ int launchplanettorp(int s, int pl, int16_t a, int16_t runtime)
 
 int launchpeerplanettorp(int s, int pl, int16_t a, int16_t playerid, int16_t torpid)
 {
+    int copies = 0;
+    for (const PTORP *t = torplist; t; t = t->next)
+        copies += !t->local;
+    if (copies >= PTORPCOPIES)
+        return 0;
     PTORP *t = newplanettorp(s, pl, a);
     if (!t)
         return 0;
+    t->rtime = PTORPLONGEST;
     t->playerid = playerid;
     t->id = torpid;
     return 1;
@@ -210,9 +224,15 @@ void updateplanettorps()
         fly(t->x, t->y, t->head, t->vel);
         if (!gettinghelp)
             displaytorp(*t);
-        if (!t->local)
-            continue;
         t->rtime = int16_t(t->rtime - ticks);
+        if (!t->local) {
+            // A copy whose detonation never came ends as if it had.
+            if (t->rtime < 0) {
+                detonateplanettorp2(last, t, t->x, t->y);
+                return;
+            }
+            continue;
+        }
         bool fuse = t->rtime < 0;
         PLAYER *s = thisplayer;
         do

@@ -9,6 +9,7 @@
 
 #include "link/mail.h"
 #include "link/packet.h"
+#include "loop/mainloop.h"
 #include "programs/role.h"
 #include "world/world.h"
 
@@ -87,6 +88,7 @@ json state()
             {"systems", systems},
             {"ptorps", ptorps},
             {"link", {{"out_sequence", out_sequence}, {"in_sequence", in_sequence}}},
+            {"loop", {{"frames", framecount}, {"ticks", frameticks}}},
             {"mail", {{"front", messages.front}, {"rear", messages.rear}, {"msgs", mail}}}};
 }
 

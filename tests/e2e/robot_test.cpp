@@ -115,7 +115,11 @@ TEST(robot, ARobotOnlyTypes)
     const std::string typed = slurp(played / "typed.txt"), out = slurp(played / "out.txt");
     EXPECT_NE(typed.find("0x2004"), std::string::npos) << "Ctrl-D";
     EXPECT_NE(out.find("Busy."), std::string::npos);
-    const auto a = nlohmann::json::parse(std::ifstream(played / "state.json")), b = replay.dump();
+    auto a = nlohmann::json::parse(std::ifstream(played / "state.json")), b = replay.dump();
+    // The same game; how many frames each run drew before its exit is the
+    // loop's count, not the game's state.
+    a.erase("loop");
+    b.erase("loop");
     EXPECT_EQ(a, b);
     EXPECT_EQ(a["connected"], 0);
 }

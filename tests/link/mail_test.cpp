@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <string>
 
 #include "display/status.h"
@@ -10,6 +12,8 @@
 #include "link/mail.h"
 #include "link/peerline.h"
 #include "link/twoships.h"
+#include "platform/pc.h"
+#include "platform/serialline.h"
 
 namespace {
 
@@ -69,6 +73,10 @@ TEST_F(mailline, ReceivedTextJoinsTheRingAndShowsAtTheNextCheck)
 {
     line.feed(wire({8, PEERID, 7, 0}, 0) + bytes{' ', 'h', 'e', 'l', 'l', 'o', 0} + wire({8, PEERID, 1, 0}, 1) +
               bytes{0});
+    // A call of the packet layer ends with the text of a mail header: the
+    // second line is read by the next.
+    receivepackets();
+    EXPECT_EQ(messages.front, 1);
     receivepackets();
     EXPECT_EQ(getrxcnt(0), 0u);
     EXPECT_EQ(messages.front, 2);
@@ -88,23 +96,34 @@ TEST_F(mailline, OverlongTextIsCutAt79AndTheRestTakenOffTheLine)
     line.feed(wire({8, PEERID, 100, 0}, 0) + text + wire({1, PEERID, 9, 0, 0, 0, 0, 0}, 1));
     receivepackets();
     EXPECT_EQ(std::string(messages.msgs[1]), std::string(79, 'a'));
+    receivepackets();
     EXPECT_EQ(player[1].ship.x, 9);   // the next packet is found where the text ends
 }
 
-TEST_F(mailline, TextThatNeverComesIsGivenUp)
+TEST_F(mailline, TextThatNeverComesIsGivenUpAndWhatCameIsShown)
 {
     // Virtual time, so the ten seconds pass at once.
     pc::settings().clock = pc::clockmode::fast;
     line.feed(wire({8, PEERID, 20, 0}, 0) + bytes{'h', 'i'});
     receivepackets();
     pc::settings().clock = pc::clockmode::real;
-    EXPECT_EQ(messages.front, 0);
+    EXPECT_EQ(messages.front, 1);
+    EXPECT_STREQ(messages.msgs[1], "hi");
     EXPECT_EQ(getrxcnt(0), 0u);
 
-    // The link goes on with the next packet.
-    line.feed(wire({1, PEERID, 4, 0, 0, 0, 0, 0}, 1));
+    // The rest of the announced text is dropped when it comes, and the link
+    // goes on with the packet after it.
+    line.feed(bytes(18, 'x') + wire({1, PEERID, 4, 0, 0, 0, 0, 0}, 1));
     receivepackets();
     EXPECT_EQ(player[1].ship.x, 4);
+    EXPECT_EQ(messages.front, 1);
+
+    // A header whose text never begins adds no line.
+    pc::settings().clock = pc::clockmode::fast;
+    line.feed(wire({8, PEERID, 5, 0}, 2));
+    receivepackets();
+    pc::settings().clock = pc::clockmode::real;
+    EXPECT_EQ(messages.front, 1);
 }
 
 TEST_F(mail, LinesShowOnePerCheckOldestFirst)
@@ -156,6 +175,72 @@ TEST_F(mail, ErrorReportsShowLikeMailAndAreKeptShort)
     reporterr(std::string(75, 'e').c_str());
     checkmail();
     EXPECT_EQ(shown(), std::string(69, 'e'));
+}
+
+// A line that hands over each byte once the machine's clock has reached its
+// time: a peer trickling its text in.
+struct trickleline : pc::serialline {
+    std::deque<std::pair<double, uint8_t>> due;   // machine milliseconds, byte
+    std::size_t send(const char *, std::size_t n) override { return n; }
+    std::size_t recv(char *to, std::size_t room) override
+    {
+        std::size_t n = 0;
+        for (; n < room && !due.empty() && due.front().first <= pc::machinems(); ++n) {
+            to[n] = char(due.front().second);
+            due.pop_front();
+        }
+        return n;
+    }
+    int waitfd() const override { return -1; }
+};
+
+TEST_F(mail, ATrickledTextEndsTenSecondsAfterItsHeader)
+{
+    pc::settings().clock = pc::clockmode::fast;
+    trickleline *line = nullptr;
+    pc::setlinemaker([&line](int) {
+        auto l = std::make_unique<trickleline>();
+        line = l.get();
+        return std::unique_ptr<pc::serialline>(std::move(l));
+    });
+    myport = 1;
+    ASSERT_EQ(asiopen(1, 3, 4096, 4096, 9600, 0, 1, 8, 1, 1), 0);
+    resettwoships();
+
+    // A header announcing 60 bytes, then one byte every 9 seconds: bytes of
+    // value 1, which would each start a packet if they were read as such.
+    // After the text, a vector packet.
+    const double start = pc::machinems();
+    for (uint8_t b : wire({8, PEERID, 60, 0}, 0))
+        line->due.emplace_back(start, b);
+    for (int i = 1; i <= 60; ++i)
+        line->due.emplace_back(start + 9000.0 * i, 1);
+    for (uint8_t b : wire({1, PEERID, 77, 0, 0, 0, 0, 0}, 1))
+        line->due.emplace_back(start + 9000.0 * 60 + 1, b);
+
+    const int32_t before = biostime();
+    delay(1);
+    receivepackets();
+    const int32_t waited = tickselapsed(biostime(), before);
+    EXPECT_GE(waited, 182) << "ten seconds";
+    EXPECT_LE(waited, 183);
+    EXPECT_EQ(messages.front, 1);
+    EXPECT_STREQ(messages.msgs[1], "\x01") << "the one byte that came in time is shown";
+
+    // Frames go on; the rest of the text is dropped as it comes, and the
+    // packet after it is run.
+    while (!line->due.empty() || getrxcnt(1) > 0) {
+        delay(55);
+        receivepackets();
+    }
+    EXPECT_EQ(player[1].ship.x, 77);
+    EXPECT_EQ(in_sequence, 2);
+    EXPECT_EQ(messages.front, 1);
+
+    asiquit(1);
+    pc::setlinemaker(nullptr);
+    myport = 0;
+    pc::settings().clock = pc::clockmode::real;
 }
 
 } // namespace

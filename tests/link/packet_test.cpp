@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "link/peerline.h"
@@ -245,15 +246,29 @@ TEST_F(packets, BeforeConnectingOnlyAShipAnnouncementIsActedOn)
 
 // A line that hands over what the test gives it and counts the kit's waits
 // on it (each wait asks for the descriptor to wait on).
+// With an endless source it never runs dry: a peer that never stops sending.
+// What the port transmits is kept, with the number of hand-overs.
 struct countingline : pc::serialline {
     std::deque<uint8_t> *incoming;
     int *waits;
+    std::function<void(std::deque<uint8_t> &)> endless;
+    bytes sent;
+    int sends = 0;
     countingline(std::deque<uint8_t> *in, int *w) : incoming(in), waits(w) {}
-    std::size_t send(const char *, std::size_t n) override { return n; }
+    std::size_t send(const char *b, std::size_t n) override
+    {
+        sent.insert(sent.end(), b, b + n);
+        ++sends;
+        return n;
+    }
     std::size_t recv(char *to, std::size_t room) override
     {
         std::size_t n = 0;
-        for (; n < room && !incoming->empty(); ++n) {
+        for (; n < room; ++n) {
+            if (incoming->empty() && endless)
+                endless(*incoming);
+            if (incoming->empty())
+                break;
             to[n] = char(incoming->front());
             incoming->pop_front();
         }
@@ -271,7 +286,11 @@ protected:
     void SetUp() override
     {
         resettwoships();
-        pc::setlinemaker([this](int) { return std::make_unique<countingline>(&incoming, &waits); });
+        pc::setlinemaker([this](int) {
+            auto l = std::make_unique<countingline>(&incoming, &waits);
+            line = l.get();
+            return std::unique_ptr<pc::serialline>(std::move(l));
+        });
         myport = 1;
         ASSERT_EQ(asiopen(1, 3, 4096, 4096, 9600, 0, 1, 8, 1, 1), 0);
     }
@@ -283,6 +302,7 @@ protected:
     }
     std::deque<uint8_t> incoming;
     int waits = 0;
+    countingline *line = nullptr;
 };
 
 TEST_F(countedwaits, OnlyTheThirdUnchangedCountInARowWaits)
@@ -315,6 +335,49 @@ TEST_F(countedwaits, AReplayOf250PacketsRunsInOneCallWithoutWaiting)
     EXPECT_EQ(in_sequence, 250);
     EXPECT_EQ(player[1].ship.x, 249);
     EXPECT_EQ(getrxcnt(1), 0u);
+}
+
+TEST_F(countedwaits, APeerThatNeverStopsSendingCannotHoldTheCall)
+{
+    // A vector packet after another, each with the right number, for ever;
+    // packet k puts the other ship at x = k.
+    int k = 0;
+    line->endless = [&k](std::deque<uint8_t> &in) {
+        for (uint8_t b : wire(peervector(int16_t(k)), uint8_t(k)))
+            in.push_back(b);
+        ++k;
+    };
+    int done = 0;
+    for (int call = 1; call <= 3; ++call) {
+        biostime();
+        receivepackets();
+        // At most the 4096 bytes that were waiting at the start: 409 whole
+        // packets, or one finished from the call before and 408 more.
+        const int ran = player[1].ship.x + 1 - done;
+        EXPECT_GE(ran, 408) << "call " << call;
+        EXPECT_LE(ran, 410) << "call " << call;
+        done += ran;
+    }
+    EXPECT_EQ(in_sequence, uint8_t(done)) << "each one run once, in order";
+}
+
+TEST_F(countedwaits, ANackIsAnsweredWithTheWholeReplayInOneGo)
+{
+    for (int16_t x = 0; x < 255; ++x) {
+        thisplayer->ship.x = x;
+        sendvectormsg(thisplayer);
+    }
+    line->sent.clear();
+    line->sends = 0;
+    for (uint8_t b : wire({16, PEERID, 0, 0}, 0))
+        incoming.push_back(b);
+    biostime();
+    receivepackets();
+    bytes expect = PREAMBLE;
+    for (int16_t x = 0; x < 255; ++x)
+        expect = expect + wire({1, OURID, lo(x), hi(x), 0, 0, 0, 0}, uint8_t(x));
+    EXPECT_EQ(line->sent, expect);
+    EXPECT_EQ(line->sends, 1);
 }
 
 } // namespace

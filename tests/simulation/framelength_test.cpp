@@ -92,7 +92,10 @@ TEST_F(FrameLength, APlanetTorpedo)
         SCOPED_TRACE(testing::Message() << t << " ticks");
         ASSERT_EQ(launchplanettorp(3, 1, 300, 100), 1);
         PTORP &torp = *torplist;
-        torp.local = 0;   // the other machine's: it only flies here
+        // The other machine's, and not yet at the end of its run: it only
+        // flies here.
+        torp.local = 0;
+        torp.rtime = 32767;
         ticks = t;
         updateplanettorps();
         EXPECT_EQ(torp.x, endx(FARAWAY, 32, t, 300));

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "simulation/arena.h"
 #include "simulation/torpedoes.h"
 
@@ -328,6 +330,7 @@ TEST_F(Torpedoes, TheOtherMachinesPlanetTorpedoesWaitForItsWord)
     for (int i = 0; i < 2; ++i) {
         PTORP *copy = new PTORP{};
         copy->x = 0, copy->y = 0, copy->playerid = PEERID, copy->id = ours.id, copy->next = torplist;
+        copy->rtime = 250;   // the longest run, as a copy starts with
         torplist = copy;
     }
     updateplanettorps();
@@ -339,6 +342,62 @@ TEST_F(Torpedoes, TheOtherMachinesPlanetTorpedoesWaitForItsWord)
     EXPECT_EQ(me().sstat, 4096 - 2000);
     EXPECT_EQ(torplist->playerid, PEERID);
     EXPECT_EQ(torplist->next, &ours);
+}
+
+// Copies of the other machine's planet torpedoes, made as its launch
+// message makes them: from planet 0 of system 0.
+int copies()
+{
+    int n = 0;
+    for (const PTORP *t = torplist; t; t = t->next)
+        n += !t->local;
+    return n;
+}
+
+TEST_F(Torpedoes, TheOtherMachinesPlanetTorpedoesAreHeldToWhatItsPlanetsCouldFly)
+{
+    // Thirty planets, each firing once a second (18 ticks) a torpedo that
+    // runs 250 ticks at most: fourteen each in flight.
+    constexpr int MOST = 30 * 14;
+    for (int i = 0; i < MOST; ++i)
+        ASSERT_EQ(launchpeerplanettorp(0, 0, 90, PEERID, int16_t(i % 256)), 1);
+    EXPECT_EQ(launchpeerplanettorp(0, 0, 90, PEERID, 0), 0) << "a launch beyond them is ignored";
+    EXPECT_EQ(copies(), MOST);
+
+    // A million launches with frames between them leave the list no longer:
+    // the storage the copies take stays flat.
+    ticks = 1;
+    int most = 0;
+    for (int i = 0; i < 1000000; ++i) {
+        launchpeerplanettorp(0, 0, 90, PEERID, int16_t(i % 256));
+        if (i % 1000 == 0)
+            updateplanettorps();
+        most = std::max(most, copies());
+    }
+    EXPECT_EQ(most, MOST);
+
+    // Our own planets still fire at us.
+    EXPECT_EQ(launchplanettorp(0, 0, 0, 100), 1);
+    freeplanettorps();
+}
+
+TEST_F(Torpedoes, ACopyWhoseDetonationNeverComesEndsAfterTheLongestRun)
+{
+    ASSERT_EQ(launchpeerplanettorp(0, 0, 0, PEERID, 9), 1);
+    PTORP &copy = *torplist;
+    EXPECT_EQ(copy.local, 0);
+    copy.x = me().x, copy.y = me().y, copy.vel = 0;
+    ticks = 250;
+    updateplanettorps();
+    EXPECT_EQ(ptorps(), 1) << "still within the longest run a planet gives";
+    EXPECT_EQ(me().sstat, 4096);
+    ticks = 1;
+    updateplanettorps();
+    EXPECT_EQ(ptorps(), 0);
+    EXPECT_EQ(me().sstat, 4096 - 2000) << "it explodes where it is, as at its detonation message";
+    EXPECT_EQ(sent(PLANETDETONATE), 0) << "the other machine owns it: nothing is said";
+    detonateplanettorp(PEERID, 9);   // the word that comes late finds nothing
+    EXPECT_EQ(me().sstat, 4096 - 2000);
 }
 
 } // namespace

@@ -56,4 +56,5 @@ inline void resetgame(const SYSTEM *galaxy = nullptr)
     in_pack = packet{};
     std::memset(&msg, 0, sizeof msg);
     messages = mailque{};
+    mailtextowed = 0;
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "link/mail.h"
+#include "loop/mainloop.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
 #include "world/statedump.h"
@@ -41,6 +42,7 @@ TEST(statedump, ReadsBackFieldForField)
     torplist = new PTORP{};
     torplist->next = new PTORP{};
     out_sequence = 200, in_sequence = 17;
+    framecount = 1234, frameticks = 1300;
     messages.front = 2, messages.rear = 11;
     std::strcpy(messages.msgs[1], "hello\tthere");
     writestatedump("state.json");
@@ -49,7 +51,7 @@ TEST(statedump, ReadsBackFieldForField)
     const std::string written = readfile("state.json");
     const json d = json::parse(written);
     EXPECT_EQ(keys(d), (std::vector<std::string>{"role", "connected", "downloaded", "playercnt", "ships", "systems",
-                                                 "ptorps", "link", "mail"}));
+                                                 "ptorps", "link", "loop", "mail"}));
     EXPECT_EQ(d["role"], "host");
     EXPECT_EQ(d["connected"], 1);
     EXPECT_EQ(d["downloaded"], 1);
@@ -81,6 +83,7 @@ TEST(statedump, ReadsBackFieldForField)
 
     EXPECT_EQ(d["ptorps"], 2);
     EXPECT_EQ(d["link"], json({{"out_sequence", 200}, {"in_sequence", 17}}));
+    EXPECT_EQ(d["loop"], json({{"frames", 1234}, {"ticks", 1300}}));
     EXPECT_EQ(d["mail"]["front"], 2);
     EXPECT_EQ(d["mail"]["rear"], 11);
     ASSERT_EQ(d["mail"]["msgs"].size(), 12u);
@@ -92,7 +95,7 @@ TEST(statedump, ReadsBackFieldForField)
     std::vector<std::string> l;
     for (std::string line; std::getline(lines, line);)
         l.push_back(line);
-    ASSERT_EQ(l.size(), 1u + 1 + 2 + 1 + 10 + 3);
+    ASSERT_EQ(l.size(), 1u + 1 + 2 + 1 + 10 + 4);
     EXPECT_EQ(l[0], "{\"role\":\"host\",\"connected\":1,\"downloaded\":1,\"playercnt\":2,");
     EXPECT_EQ(l[2].substr(0, 9), "{\"slot\":0");
     EXPECT_EQ(l[3].substr(0, 9), "{\"slot\":3");
