@@ -63,6 +63,15 @@ public:
         return bytes_.data() + tail;
     }
     void commit(std::size_t n) { count_ += n; }
+    // The bytes made one piece from the start of the storage when they run
+    // round its end, so that the line gets what waits in one go.
+    void straighten()
+    {
+        if (head_ + count_ > bytes_.size()) {
+            std::rotate(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(head_), bytes_.end());
+            head_ = 0;
+        }
+    }
 
     void put(const char *from, std::size_t n)   // n <= room()
     {
@@ -133,6 +142,7 @@ port *openport(int p)
 void pump(port &pt)
 {
     pt.line->service();
+    pt.tx.straighten();
     while (!pt.tx.empty()) {
         std::size_t n;
         const char *bytes = pt.tx.front(n);
