@@ -50,10 +50,12 @@ public:
         n = std::min(count_, bytes_.size() - head_);
         return bytes_.data() + head_;
     }
+    // An emptied ring starts again at the front of its storage, so what is
+    // put in next lies in one piece and goes to the line in one write.
     void drop(std::size_t n)
     {
-        head_ = wrap(head_ + n);
         count_ -= n;
+        head_ = count_ == 0 ? 0 : wrap(head_ + n);
     }
     // The free bytes from the tail up to the end of the storage or the head.
     char *back(std::size_t &n)
@@ -63,15 +65,6 @@ public:
         return bytes_.data() + tail;
     }
     void commit(std::size_t n) { count_ += n; }
-    // The bytes made one piece from the start of the storage when they run
-    // round its end, so that the line gets what waits in one go.
-    void straighten()
-    {
-        if (head_ + count_ > bytes_.size()) {
-            std::rotate(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(head_), bytes_.end());
-            head_ = 0;
-        }
-    }
 
     void put(const char *from, std::size_t n)   // n <= room()
     {
@@ -107,17 +100,9 @@ private:
     std::size_t head_ = 0, count_ = 0;
 };
 
-constexpr std::size_t STAGING = 4096;
-
 struct port {
     std::unique_ptr<pc::serialline> line;   // none while the port is closed
     ring rx, tx;
-    // Bytes taken off the line in one read and not yet in the receive
-    // buffer: the buffer fills from here a byte at a time if need be, and
-    // the line is read again only once all of them are in.  Nothing is
-    // read while neither has room, so the peer is held back by the line.
-    std::array<char, STAGING> staged;
-    std::size_t stagedat = 0, stagedend = 0;
     bool pulse = false;                     // hmdialmode: dial with pulses
     // What getrxcnt last reported and when, to tell a program that asks
     // again and again with nothing else in between; unchanged: how many
@@ -142,7 +127,6 @@ port *openport(int p)
 void pump(port &pt)
 {
     pt.line->service();
-    pt.tx.straighten();
     while (!pt.tx.empty()) {
         std::size_t n;
         const char *bytes = pt.tx.front(n);
@@ -151,20 +135,13 @@ void pump(port &pt)
         if (sent < n)
             break;
     }
-    bool dry = false;   // the line gave less than was asked
     while (!pt.rx.full()) {
-        if (pt.stagedat == pt.stagedend) {
-            if (dry)
-                break;
-            pt.stagedat = 0;
-            pt.stagedend = pt.line->recv(pt.staged.data(), pt.staged.size());
-            dry = pt.stagedend < pt.staged.size();
-            if (pt.stagedend == 0)
-                break;
-        }
-        const std::size_t n = std::min(pt.rx.room(), pt.stagedend - pt.stagedat);
-        pt.rx.put(pt.staged.data() + pt.stagedat, n);
-        pt.stagedat += n;
+        std::size_t room;
+        char *to = pt.rx.back(room);
+        const std::size_t got = pt.line->recv(to, room);
+        pt.rx.commit(got);
+        if (got < room)
+            break;
     }
 }
 
