@@ -56,10 +56,14 @@ uint16_t take()
     return key;
 }
 
+// At the tick the machine has serviced (the count the program reads), not
+// the clock's: a key the tick handler types belongs to its tick, and the
+// record does not then hang on how long the service took, so that a run
+// and its replay write the same one.
 void record(uint16_t key)
 {
     if (keyrecord)
-        std::fprintf(keyrecord, "@%d 0x%04X\n", pc::tickssincestart(), key);
+        std::fprintf(keyrecord, "@%d 0x%04X\n", pc::ticksserviced(), key);
 }
 
 bool put(uint16_t key)
