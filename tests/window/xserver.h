@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <poll.h>
 #include <string>
@@ -40,6 +41,12 @@ class xserver {
 public:
     xserver()
     {
+        // What the test asks about a window may find it gone by the time the
+        // server answers (the game's short-lived windows at start-up, one
+        // whose program has ended): the answer is then "no such window", and
+        // not the end of the test process that Xlib's own handler makes of
+        // it.
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
         for (int tries = 0, n = 100 + getpid() % 800; tries < 20 && name.empty(); ++tries, ++n)
             if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
                 start(n);
@@ -196,11 +203,18 @@ private:
             _exit(127);
         }
         close(fds[1]);
+        // The number comes in two writes, its digits and then a newline; a
+        // server that finds the pipe closed at the second gives up, so the
+        // pipe stays open until the newline.
         char buf[16] = {};
         ssize_t got = 0;
         pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 30000) == 1)
-            got = read(fds[0], buf, sizeof buf - 1);
+        while (got < ssize_t(sizeof buf) - 1 && !std::strchr(buf, '\n') && poll(&p, 1, 30000) == 1) {
+            const ssize_t more = read(fds[0], buf + got, sizeof buf - 1 - size_t(got));
+            if (more <= 0)
+                break;
+            got += more;
+        }
         close(fds[0]);
         const std::string display = ":" + std::to_string(n);
         if (got > 0 && std::atoi(buf) == n && accepts(display)) {
