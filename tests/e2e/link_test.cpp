@@ -239,10 +239,17 @@ TEST_P(earlycall, ACallTheMomentTheHostListensGetsTheWholeGalaxy)
 
     // From Ctrl-D: about 3.5 s of set-up to S0=1, the answer 4 s after the
     // call, 2.5 s of galaxy at 19200 bits per second, then the host's
-    // 10-second wait; both leave after it (tick 420 is 23 s).
+    // 10-second wait; both leave after it (tick 420 is 23 s).  An ESC while
+    // the galaxy still comes gives it up, and a key script cannot wait for
+    // the galaxy itself: at ten times the clock every sleep the host's 489
+    // packets take on a loaded machine lasts ten times as long in machine
+    // time, and the galaxy can take past tick 420 (2.3 s of real time), so
+    // there the user leaves at tick 1100 (6 s).
+    const bool scaled = std::string(GetParam()) != "real";
     writekeys(hostdir / "keys.txt", DESIGN + "C-d \"1\" Enter \"19200\" Enter\n@430 Esc Esc\n");
     writekeys(userdir / "keys.txt", DESIGN + "C-d \"1\" Enter \"19200\" Enter \"127.0.0.1:" +
-                                        std::to_string(line.port()) + "\" Enter\n@420 Esc Esc\n");
+                                        std::to_string(line.port()) + "\" Enter\n@" + (scaled ? "1100" : "420") +
+                                        " Esc Esc\n");
     const std::string clock = std::string("--clock=") + GetParam();
     auto hostargs = common(hostdir, "7"), userargs = common(userdir, "8");
     hostargs[1] = userargs[1] = clock;
