@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -191,6 +192,11 @@ private:
         if (child == 0) {
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]), display = ":" + std::to_string(n);
+            // The server goes when the test program goes, however it ends,
+            // and keeps none of its output open: ctest waits for whatever
+            // holds the test's pipe.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            freopen("/dev/null", "w", stdout);
             freopen("/dev/null", "w", stderr);
             // -noreset: a server whose last client leaves starts afresh and
             // refuses whoever connects meanwhile (the game starting just
