@@ -24,15 +24,13 @@ double replayseconds(const std::string &title)
     return std::atof(title.substr(at + 4, unit - at - 4).c_str());
 }
 
-class windowreplay : public testing::Test {
+class windowreplay : public xtest {
 protected:
     void SetUp() override
     {
-        for (const char *tool : {"Xvfb", "xdotool", "import"})
-            if (!installed(tool))
-                GTEST_SKIP() << tool << " is not installed (tools/install-deps.sh --test installs it)";
-        x = std::make_unique<xserver>();
-        ASSERT_FALSE(x->name.empty()) << "Xvfb did not start: " << x->why;
+        xtest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // The run, recorded headless in the fast clock: the ship designed,
         // flying at warp 5 with a torpedo out, until ESC twice.
         writekeys(dir.path() / "keys", "Enter \"1\" Enter \"5\" Enter \"1\" Enter \"10\" Enter n\n@20 \"!w 5\" Enter "
@@ -90,7 +88,6 @@ protected:
     }
 
     tempdir dir;
-    std::unique_ptr<xserver> x;
     std::string id;
 };
 
@@ -155,6 +152,7 @@ TEST_F(windowreplay, EscStopsTheReplayAtOnceWhereItIs)
         ASSERT_FALSE(id.empty());
         double at = -1;
         if (pause) {
+            awaitseconds([](double s) { return s > 2; });
             x->type(id, "space");
             at = replayseconds(awaitstate("replay paused"));
             ASSERT_GT(at, 0);
@@ -164,8 +162,10 @@ TEST_F(windowreplay, EscStopsTheReplayAtOnceWhereItIs)
         EXPECT_NE(p->output().find("hostplayer: replay stopped"), std::string::npos) << p->output();
         const int ticks = p->dump()["loop"]["ticks"];
         EXPECT_LT(ticks, RUNTICKS / 2);
-        if (pause) {   // to the title's tenth of a second
-            EXPECT_NEAR(ticks / (1193180.0 / 65536.0), at, 0.06);
+        // Where it was paused, to the title's tenth of a second, the tick
+        // being handed in and the few before the game's loop began.
+        if (pause) {
+            EXPECT_NEAR(ticks / (1193180.0 / 65536.0), at, 0.25);
         }
         id.clear();
     }
