@@ -35,7 +35,7 @@ struct direction {
     long bytes = 0, dropped = 0, flipped = 0, doubled = 0;
     std::vector<uint8_t> given;   // all that the sender gave the line, the cut notwithstanding
     std::vector<uint8_t> line;    // everything forwarded, noise and all
-    size_t cleanfrom = 0;         // where in line the noise had ended
+    size_t cleanfrom = 0;         // where in line the clean stretch begins
 };
 
 // The relay: listens for the user's call, dials the host, and copies bytes
@@ -174,6 +174,7 @@ void framepackets(const std::vector<uint8_t> &line, F took)
     }
 }
 
+// How many bytes of raw text follow the packet at at (a mail header's).
 size_t mailtext(const std::vector<uint8_t> &line, size_t at)
 {
     return line[at] == MAIL ? size_t(line[at + 2] | line[at + 3] << 8) : 0;
