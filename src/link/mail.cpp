@@ -21,9 +21,10 @@ namespace {
 
 constexpr int SLOTS = 12, LINE = 80, ERRLEN = 70;
 
-// The frame waits for a mail text ten seconds at most from its header.
+// The frame waits for a mail text ten seconds at most from its header,
+// looking at the line once a tick (55 ms) while nothing has come.
 constexpr int32_t TEXTWAIT = 182;   // ticks
-constexpr unsigned POLLMS = 10;
+constexpr unsigned POLLMS = 55;
 
 int16_t nextslot(int16_t i) { return int16_t((i + 1) % SLOTS); }
 
@@ -52,8 +53,8 @@ void execmailmsg()
     while (taken < groups) {
         char chunk[LINE];
         unsigned want = groups - taken;
-        if (want > getrxcnt(myport))
-            want = getrxcnt(myport);
+        if (const unsigned waiting = getrxcnt(myport); want > waiting)
+            want = waiting;
         if (want > sizeof chunk)
             want = sizeof chunk;
         const int n = want ? asigetb(myport, chunk, int(want)) : 0;

@@ -68,7 +68,9 @@ void sendpacket(const uint8_t *inbufr, uint16_t bufsiz)
 
 int get_msg_len(packet &p, unsigned &left)
 {
-    while (left > 0 && getrxcnt(myport) > 0) {
+    // The count is asked once: the bytes counted stay in the buffer until
+    // they are taken, so only the taking is a call for each byte.
+    for (unsigned n = std::min(left, getrxcnt(myport)); n > 0; --n) {
         take(p.data, 1);
         --left;
         if (const uint16_t len = msg_length(p.data[0]))
@@ -96,9 +98,12 @@ int receivepackets()
             if (pack_size == 0 || std::min(getrxcnt(myport), left) < pack_size)
                 return 0;
         }
-        take(in_pack.data + 1, pack_size - 2);
-        take(&in_pack.sequence, 1);
-        take(&in_pack.cksum, 1);
+        // The rest of the packet in one call: message, number, checksum.
+        uint8_t rest[sizeof(packet)];
+        take(rest, pack_size);
+        std::memcpy(in_pack.data + 1, rest, pack_size - 2);
+        in_pack.sequence = rest[pack_size - 2];
+        in_pack.cksum = rest[pack_size - 1];
         left -= pack_size;
 
         uint8_t sum = in_pack.sequence;

@@ -45,15 +45,21 @@ databytes readfromdisk(const std::string &name, const std::string_view *builtin)
         return failed("a directory, not a file");
     if (!S_ISREG(st.st_mode))
         return failed("not a regular file");
-    databytes out{{}, datafrom::file, {}};
-    out.bytes.reserve(size_t(st.st_size));
-    char buf[65536];
+    // Read straight into the bytes, with a byte of room beyond the size
+    // found so that the end shows without growing; a file that grows while
+    // it is read is read to its end all the same.
+    databytes out{std::string(size_t(st.st_size) + 1, '\0'), datafrom::file, {}};
+    std::size_t have = 0;
     for (;;) {
-        const ssize_t n = read(f.n, buf, sizeof buf);
-        if (n == 0)
+        if (have == out.bytes.size())
+            out.bytes.resize(2 * have);
+        const ssize_t n = read(f.n, out.bytes.data() + have, out.bytes.size() - have);
+        if (n == 0) {
+            out.bytes.resize(have);
             return out;
+        }
         if (n > 0)
-            out.bytes.append(buf, size_t(n));
+            have += size_t(n);
         else if (errno != EINTR)
             return failed(std::strerror(errno));
     }
@@ -67,8 +73,10 @@ databytes readdatafile(const std::string &name, const std::string_view *builtin)
     if (!pc::replaying())
         d = readfromdisk(name, builtin);
     // The built-in copy is the program's own: the recording need not hold it.
+    // Without a recording nothing is copied for it.
     std::string &kept = d.from == datafrom::error ? d.error : d.bytes;
-    std::string recorded = d.from == datafrom::builtin ? std::string() : kept;
+    const bool tapped = pc::recording() || pc::replaying();
+    std::string recorded = d.from == datafrom::builtin || !tapped ? std::string() : kept;
     d.from = datafrom(pc::tapfile(name, int(d.from), recorded));
     if (pc::replaying()) {
         if (d.from == datafrom::builtin && builtin)

@@ -38,13 +38,25 @@ struct settings {
 
 struct kit : settings {
     std::array<page, 2> pages{};
+    std::array<bool, 2> blank{true, true};   // nothing drawn on the page since it was cleared
 };
 kit k;
 
+// A page nothing has drawn on since it was last cleared is left as it is:
+// the game clears both pages at every start of the graphics.
+void clearpage(int p)
+{
+    if (!k.blank[p])
+        k.pages[p].fill(0);
+    k.blank[p] = true;
+}
+
 void plot(long long x, long long y, uint8_t c)
 {
-    if (x >= 0 && x < W && y >= 0 && y < H)
+    if (x >= 0 && x < W && y >= 0 && y < H) {
         k.pages[k.active][size_t(y) * W + size_t(x)] = c;
+        k.blank[k.active] = false;
+    }
 }
 
 // n * num / den to the nearest whole number, halves upwards, exactly: n and
@@ -139,8 +151,8 @@ void initgraph(int *driver, int *mode, const char *)
         return;
     }
     static_cast<settings &>(k) = settings{};
-    for (page &p : k.pages)
-        p.fill(0);
+    clearpage(0);
+    clearpage(1);
     pc::setgraphicsmode(true);
 }
 
@@ -149,7 +161,7 @@ void setgraphmode(int mode)
     pc::service();
     if (mode != EGAHI)
         return;
-    k.pages[k.active].fill(0);
+    clearpage(k.active);
     pc::setgraphicsmode(true);
 }
 
@@ -176,7 +188,7 @@ void setvisualpage(int p)
 void cleardevice()
 {
     pc::service();
-    k.pages[k.active].fill(0);
+    clearpage(k.active);
 }
 
 void setcolor(int color)
@@ -245,6 +257,7 @@ void putimage(int left, int top, const void *block, int op)
     const auto *in = static_cast<const uint8_t *>(block);
     const long long width = (in[0] | in[1] << 8) + 1, height = (in[2] | in[3] << 8) + 1;
     page &pg = k.pages[k.active];
+    k.blank[k.active] = false;
     for (long long y = std::max(0LL, -(long long)top), lasty = std::min(height, H - (long long)top); y < lasty; ++y) {
         const uint8_t *row = in + HEADER + y * rowbytes(width);
         uint8_t *to = pg.data() + size_t(top + y) * W;

@@ -9,8 +9,11 @@ endif()
 foreach(lib vx_platform vx_game vx_hostrole vx_userrole)
   target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
 endforeach()
-target_compile_options(vx_platform PRIVATE
-  -fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/tests/fuzz/machinery.ignore)
+set(VX_FUZZ_IGNORE ${CMAKE_SOURCE_DIR}/tests/fuzz/machinery.ignore)
+target_compile_options(vx_platform PRIVATE -fsanitize-coverage-ignorelist=${VX_FUZZ_IGNORE})
+# A file taken off (or put back on) the list is compiled again.
+get_target_property(vx_platform_sources vx_platform SOURCES)
+set_source_files_properties(${vx_platform_sources} PROPERTIES OBJECT_DEPENDS ${VX_FUZZ_IGNORE})
 # Everything that links the instrumented code needs the coverage callbacks.
 target_link_options(vx_platform INTERFACE -fsanitize=fuzzer-no-link)
 
@@ -20,7 +23,7 @@ function(vx_fuzz name role)
   add_executable(fuzz_${name} ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.cpp)
   target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer
-    -fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/tests/fuzz/machinery.ignore)
+    -fsanitize-coverage-ignorelist=${VX_FUZZ_IGNORE})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   if(role)
     target_link_libraries(fuzz_${name} PRIVATE vx_${role}role vx_game)

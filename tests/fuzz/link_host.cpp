@@ -3,17 +3,9 @@
 // message on, goes through the packet layer into every handler.
 #include "fuzz/linkfeed.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzz::startgame();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzz::resetgame(0x30);
-    connected = 1;
-    fuzz::openline(data, size);
+    fuzz::connecthost(data, size);
     fuzz::run(fuzz::receiveall);
     fuzz::closeline();
     return 0;

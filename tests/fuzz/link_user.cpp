@@ -12,12 +12,6 @@
 #include "fuzz/linkfeed.h"
 #include "programs/user/download.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzz::startgame();
-    return 0;
-}
-
 namespace {
 
 void downloadandplay()

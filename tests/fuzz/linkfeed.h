@@ -85,6 +85,15 @@ inline void openline(const uint8_t *data, size_t size)
         std::abort();
 }
 
+// The host as its connection dialogue leaves it: our ship alone, the line
+// up, and port 0 delivering the bytes given (and any added later).
+inline void connecthost(const uint8_t *data, size_t size)
+{
+    resetgame(0x30);
+    connected = 1;
+    openline(data, size);
+}
+
 // One call of receivepackets after another until the line has nothing left
 // and the port's bytes stop moving (the last packet may stay incomplete).
 inline void receiveall()
@@ -107,3 +116,10 @@ inline void closeline()
 }
 
 } // namespace fuzz
+
+// Every link target starts the same game once per process.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz::startgame();
+    return 0;
+}

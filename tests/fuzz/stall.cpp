@@ -95,18 +95,10 @@ void frames(const uint8_t *data, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzz::startgame();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzz::resetgame(0x30);
-    connected = 1;
+    fuzz::connecthost(nullptr, 0);
     sequence = 0;
-    fuzz::openline(nullptr, 0);
     fuzz::run([&] { frames(data, size); });
     fuzz::closeline();
     return 0;
