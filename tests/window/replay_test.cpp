@@ -49,10 +49,10 @@ protected:
         unsetenv("SDL_AUDIODRIVER");
     }
 
-    // The replay in the window at --clock=clock, once it is under way.
-    std::unique_ptr<program> watch(const std::string &clock)
+    // The replay (p) in the window (id) at --clock=clock, once it is under way.
+    void watch(const std::string &clock)
     {
-        auto p = std::make_unique<program>(
+        p = std::make_unique<program>(
             VX_HOSTPLAYER, dir.path() / "watch",
             std::vector<std::string>{"--scale", "1", "--clock=" + clock, "--replay",
                                      (dir.path() / "run" / "run.vxr").string(), "--dump-state", "state.json"});
@@ -62,7 +62,6 @@ protected:
             EXPECT_GT(replayseconds(awaitseconds([](double s) { return s > 0; })), 0)
                 << "the replay did not get under way within 30 s: " << p->output();
         }
-        return p;
     }
 
     // The title, once the machine time it tells satisfies ok (30 s at most).
@@ -87,15 +86,18 @@ protected:
         return replayseconds(x->title(id)) - from;
     }
 
+    int stopwithesc();
+
     tempdir dir;
     std::string id;
+    std::unique_ptr<program> p;   // the replay watched
 };
 
 // Paused, the machine stands: the title's machine time and the window's
 // picture stay as they were; Space again sets it going.
 TEST_F(windowreplay, SpacePausesTheMachineAndSpaceAgainSetsItGoing)
 {
-    auto p = watch("2");
+    watch("2");
     ASSERT_FALSE(id.empty());
     x->type(id, "space");
     const std::string paused = awaitstate("replay paused");
@@ -125,7 +127,7 @@ TEST_F(windowreplay, SpacePausesTheMachineAndSpaceAgainSetsItGoing)
 // compared is the machine time each speed covers in the same wall time.
 TEST_F(windowreplay, PlusGoesFasterThanMinus)
 {
-    auto p = watch("2");
+    watch("2");
     ASSERT_FALSE(id.empty());
     x->type(id, "minus minus");
     std::string t = awaitstate("replay \u00d71/2");
@@ -141,34 +143,40 @@ TEST_F(windowreplay, PlusGoesFasterThanMinus)
     EXPECT_GT(fast, 2.0);
 }
 
-// Esc stops the replay where it is, running or paused, and leaves with
-// status 0 without holding the window for a key; the state dumped is the
-// machine's at that moment, long before the run's end.
-TEST_F(windowreplay, EscStopsTheReplayAtOnceWhereItIs)
+// Esc stops the replay where it is and leaves with status 0 without
+// holding the window for a key; the state dumped is the machine's at that
+// moment, long before the run's end.  Returns the ticks the game's loop ran.
+int windowreplay::stopwithesc()
 {
-    for (const bool pause : {false, true}) {
-        SCOPED_TRACE(pause ? "paused" : "running");
-        auto p = watch("4");
-        ASSERT_FALSE(id.empty());
-        double at = -1;
-        if (pause) {
-            awaitseconds([](double s) { return s > 2; });
-            x->type(id, "space");
-            at = replayseconds(awaitstate("replay paused"));
-            ASSERT_GT(at, 0);
-        }
-        x->type(id, "Escape");
-        ASSERT_EQ(p->wait(std::chrono::seconds(20)), 0) << "Esc did not end the replay: " << p->output();
-        EXPECT_NE(p->output().find("hostplayer: replay stopped"), std::string::npos) << p->output();
-        const int ticks = p->dump()["loop"]["ticks"];
-        EXPECT_LT(ticks, RUNTICKS / 2);
-        // Where it was paused, to the title's tenth of a second, the tick
-        // being handed in and the few before the game's loop began.
-        if (pause) {
-            EXPECT_NEAR(ticks / (1193180.0 / 65536.0), at, 0.25);
-        }
-        id.clear();
-    }
+    x->type(id, "Escape");
+    const int status = p->wait(std::chrono::seconds(20));
+    EXPECT_EQ(status, 0) << "Esc did not end the replay: " << p->output();
+    if (status != 0)
+        return -1;
+    EXPECT_NE(p->output().find("hostplayer: replay stopped"), std::string::npos) << p->output();
+    const int ticks = p->dump()["loop"]["ticks"];
+    EXPECT_LT(ticks, RUNTICKS / 2);
+    return ticks;
+}
+
+TEST_F(windowreplay, EscStopsARunningReplayAtOnce)
+{
+    watch("4");
+    ASSERT_FALSE(id.empty());
+    EXPECT_GT(stopwithesc(), 0);
+}
+
+// Paused, it stops where it stands: to the title's tenth of a second, the
+// tick being handed in and the few before the game's loop began.
+TEST_F(windowreplay, EscStopsAPausedReplayWhereItStands)
+{
+    watch("4");
+    ASSERT_FALSE(id.empty());
+    awaitseconds([](double s) { return s > 2; });
+    x->type(id, "space");
+    const double at = replayseconds(awaitstate("replay paused"));
+    ASSERT_GT(at, 0);
+    EXPECT_NEAR(stopwithesc() / (1193180.0 / 65536.0), at, 0.25);
 }
 
 } // namespace
