@@ -41,6 +41,11 @@ class xserver {
 public:
     xserver()
     {
+        // A window can go between the listing of the windows and the look
+        // at it (SDL makes its window again as it picks a renderer, a
+        // program leaves): the look finds nothing, where Xlib's own handler
+        // of the error would end the test program.
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
         for (int tries = 0, n = 100 + getpid() % 800; tries < 20 && name.empty(); ++tries, ++n)
             if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
                 start(n);
