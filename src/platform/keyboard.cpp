@@ -56,10 +56,14 @@ uint16_t take()
     return key;
 }
 
+// At the tick the machine has serviced (the count the program reads), not
+// the clock's: a key the tick handler types belongs to its tick, and the
+// record does not then hang on how long the service took, so that a run
+// and its replay write the same one.
 void record(uint16_t key)
 {
     if (keyrecord)
-        std::fprintf(keyrecord, "@%d 0x%04X\n", pc::tickssincestart(), key);
+        std::fprintf(keyrecord, "@%d 0x%04X\n", pc::ticksserviced(), key);
 }
 
 bool put(uint16_t key)
@@ -69,6 +73,31 @@ bool put(uint16_t key)
     ring.slots[ring.tail] = key;
     ring.tail = (ring.tail + 1) % ring.slots.size();
     record(key);
+    return true;
+}
+
+// A person's keystroke for the BIOS buffer.  With a robot at the keyboard
+// only ESC reaches it, and a second ESC in a row ends the program as closing
+// the window does, whatever the robot or the game was doing with the first
+// (a dialogue takes every key it finds).  A replay hands the recorded ones
+// in here too, so that it ends where its run did.
+bool personkey(uint16_t key)
+{
+    constexpr uint16_t ESC = 0x011B;
+    if (pc::settings().robot && key != ESC)
+        return true;   // taken and dropped: the robot has the keyboard
+    if (pc::settings().robot && personesc) {
+        if (!pc::replaying())
+            pc::tapkey(key);
+        record(key);   // a replay of the record ends here too
+        _asiexit(0);
+    }
+    if (pc::settings().robot)
+        personesc = true;
+    if (!put(key))
+        return false;
+    if (!pc::replaying())
+        pc::tapkey(key);
     return true;
 }
 
@@ -85,28 +114,14 @@ void resetkeyboard()
 }
 
 // In a replay the keyboard's keys steer the replay; the program's keys come
-// from the recording.  With a robot at the keyboard a person's second ESC
-// in a row ends the program as closing the window does, whatever the robot
-// or the game was doing with the first (a dialogue takes every key it finds).
+// from the recording.
 bool storekey(uint16_t key)
 {
     if (replaying()) {
         tapkey(key);
         return false;
     }
-    constexpr uint16_t ESC = 0x011B;
-    if (settings().robot && key != ESC)
-        return true;   // taken and dropped: the robot has the keyboard
-    if (settings().robot && personesc) {
-        record(key);   // a replay of the record ends here too
-        _asiexit(0);
-    }
-    if (settings().robot)
-        personesc = true;
-    if (!put(key))
-        return false;
-    tapkey(key);
-    return true;
+    return personkey(key);
 }
 
 void recordkeys(const std::string &file)
@@ -123,7 +138,7 @@ void recordkeys(const std::string &file)
     });
 }
 
-void putkey(uint16_t key) { put(key); }
+void putkey(uint16_t key) { personkey(key); }
 
 // Keys come from the script at their ticks, from the window, or from a tick
 // handler (the joystick) given a second to type one.  With none of them a

@@ -210,6 +210,7 @@ void dialoption(const std::string &v, pc::options &o)
 void parse(int argc, char **argv, pc::options &o)
 {
     std::string robotextra;   // a robot's option, given without --robot
+    std::string robotorder;   // --robot, --robot-ship or --dial: the robot as ordered
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i], value;
         bool hasvalue = false;
@@ -278,12 +279,13 @@ void parse(int argc, char **argv, pc::options &o)
             if (hasvalue && (value.size() != 1 || value[0] < '1' || value[0] > '3'))
                 usage("--robot wants level 1, 2 or 3, not '" + value + "'");
             o.robot = hasvalue ? value[0] - '0' : 2;
+            robotorder = arg;
         } else if (arg == "--robot-ship") {
             robotshipoption(take(), o);
-            robotextra = arg;
+            robotextra = robotorder = arg;
         } else if (arg == "--dial") {
             dialoption(take(), o);
-            robotextra = arg;
+            robotextra = robotorder = arg;
         } else if (arg == "--robot-keys") {
             o.robotkeys = file();
             robotextra = arg;
@@ -295,12 +297,15 @@ void parse(int argc, char **argv, pc::options &o)
             usage("unknown option '" + arg + "'");
         }
     }
-    // A replay's inputs all come from its recording.
+    // A replay's inputs all come from its recording, and so does its robot:
+    // only the robot's record of its keys may be asked for (see bootpc).
     if (!o.replay.empty()) {
         const bool ports = std::any_of(std::begin(o.com), std::end(o.com), [](const std::string &c) { return !c.empty(); });
-        if (!o.record.empty() || !o.keys.empty() || o.seeded || ports || o.listen != pc::options{}.listen)
-            usage("--replay takes its keys, seed and line from the recording: it goes with no --record, --keys, "
-                  "--seed, --listen or --comN");
+        if (!o.record.empty() || !o.keys.empty() || o.seeded || ports || o.listen != pc::options{}.listen ||
+            !robotorder.empty())
+            usage("--replay takes its keys, seed, line and robot from the recording: it goes with no --record, "
+                  "--keys, --seed, --listen, --comN, --robot, --robot-ship or --dial");
+        return;
     }
     if (!o.robot && !robotextra.empty())
         usage(robotextra + " is for a robot: add --robot");
@@ -351,6 +356,8 @@ void bootpc(int argc, char **argv, const char *name)
         o.robot = recorded.robot;
         std::copy(std::begin(recorded.robotship), std::end(recorded.robotship), std::begin(o.robotship));
         o.dial = recorded.dial;
+        if (!o.robotkeys.empty() && !o.robot)
+            usage("--robot-keys is for a robot: the recorded run had none");
     }
 
     pc::resetclock();

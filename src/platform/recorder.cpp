@@ -304,8 +304,13 @@ bool inwait() { return waitdepth > 0; }
 
 void tapservice()
 {
-    if (waitdepth > 0)
+    if (waitdepth > 0) {
+        // A replay's wait is one service inside it: what came in while the
+        // run waited comes in there.
+        if (now == mode::replay && !rp.ending)
+            handin(2 * calls + 1);
         return;
+    }
     ++calls;
     if (now == mode::replay && !rp.ending)
         handin(2 * calls);
@@ -325,11 +330,18 @@ void tapticks(int32_t ticks)
 
 int32_t replayedticks() { return rp.ticks; }
 
+// The inputs are handed in by a service, as in the run: a tick handler's
+// own platform calls (the robot storing a key) then count as nothing and
+// run nothing again, and the devices, the window and the screenshots are
+// serviced inside the wait as they were.
 void replaywait()
 {
     if (rp.ending)
         return;
-    handin(2 * calls + 1);
+    {
+        const waitscope waiting;
+        service();
+    }
     if (rp.next >= rp.r.events.size())
         runout("waited");
 }

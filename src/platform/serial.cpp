@@ -174,10 +174,15 @@ void waitforline(const port &pt)
     ::poll(&p, p.fd >= 0 ? 1 : 0, 1);
 }
 
+// A closed port is as new, but its buffers keep their storage for the next
+// opening, which mostly asks for the same sizes again.
 void closeport(port &pt)
 {
     pump(pt);   // what the line takes now still goes out
-    pt = port{};
+    port closed;
+    closed.rx = std::move(pt.rx);
+    closed.tx = std::move(pt.tx);
+    pt = std::move(closed);
 }
 
 // One command line to the modem, whole or not at all.
@@ -266,7 +271,6 @@ int asiopen(int p, int mode, unsigned rxsize, unsigned txsize, long baud,
         pumping = true;
     }
     port &pt = ports[p];
-    pt = port{};
     pt.line = std::move(line);
     pt.rx.make(rxsize);
     pt.tx.make(txsize);

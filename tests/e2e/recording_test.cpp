@@ -189,6 +189,68 @@ TEST(recording, ARunReplaysTheSameAtEveryClock)
     }
 }
 
+// Two robot captains play over the line, each run recorded.  A robot is a
+// program resident in its machine, not an input to it: each replay runs its
+// robot again on the recorded seed and what came in, so the robot types the
+// same keys at the same ticks, the line is given the same bytes (each checked
+// against the recording as it goes) and the run ends in the same state, with
+// the same text screens and the same robot's log.
+TEST(recording, TwoRobotsReplayTheirMatchOnBothSides)
+{
+    tempdir root;
+    const fs::path host = root.path() / "host", user = root.path() / "user";
+    const std::string line = "127.0.0.1:" + std::to_string(freeport());
+    // Each robot plays until a person's ESC twice, a minute of game time
+    // after the galaxy has gone over the line.
+    auto args = [&](const fs::path &dir, const char *seed, int leaves, const char *lineoption) {
+        fs::create_directories(dir);
+        writekeys(dir / "end.keys", "@" + std::to_string(leaves) + " Esc Esc\n");
+        return std::vector<std::string>{"--headless", "--clock=30", "--robot", "--seed", seed, "--keys", "end.keys",
+                                        "--robot-keys", "keys.txt", "--dump-state", "state.json", "--record",
+                                        "run.vxr", lineoption, line};
+    };
+    {
+        program h(VX_HOSTPLAYER, host, args(host, "4", 1600, "--listen"));
+        program u(VX_USERPLAYER, user, args(user, "54", 1500, "--dial"));
+        ASSERT_EQ(u.wait(std::chrono::seconds(120)), 0) << u.output();
+        ASSERT_EQ(h.wait(std::chrono::seconds(120)), 0) << h.output();
+        for (const auto &side : {h.dump(), u.dump()}) {
+            ASSERT_EQ(side["connected"], 1) << "the robots made their call";
+            ASSERT_EQ(side["ships"].size(), 2u);
+        }
+        ASSERT_EQ(u.dump()["downloaded"], 1);
+    }
+    const std::string sent = linebytes(host / "run.vxr", pc::recordkind::sent);
+    const auto galaxy = sent.find('\x0f');
+    ASSERT_NE(galaxy, std::string::npos);
+    EXPECT_NE(linebytes(user / "run.vxr", pc::recordkind::arrived).find(sent.substr(galaxy, 4000)), std::string::npos);
+
+    auto again = [&](const fs::path &run) {
+        auto a = replayargs(run, "fast", {});
+        a.insert(a.end(), {"--robot-keys", "keys.txt"});
+        return a;
+    };
+    program h(VX_HOSTPLAYER, root.path() / "host-replay", again(host));
+    program u(VX_USERPLAYER, root.path() / "user-replay", again(user));
+    const int hs = h.wait(std::chrono::seconds(60)), us = u.wait(std::chrono::seconds(60));
+    for (const auto &[run, p, status] : {std::tuple{host, &h, hs}, std::tuple{user, &u, us}}) {
+        expectsame(run, *p, status, {});
+        EXPECT_EQ(readfile(p->dir / "keys.txt"), readfile(run / "keys.txt")) << "the robot typed the same";
+        EXPECT_EQ(p->output(), readfile(run / "out.txt")) << "the same text screens";
+    }
+
+    // The robot as well comes from the recording: a replay takes no orders for it.
+    for (const char *order : {"--robot=3", "--robot-ship=1,5,1,10", "--dial=127.0.0.1:9"}) {
+        SCOPED_TRACE(order);
+        auto a = again(user);
+        a.push_back(order);
+        program p(VX_USERPLAYER, root.path() / "ordered", a);
+        ASSERT_EQ(p.wait(std::chrono::seconds(60)), 2) << p.output();
+        EXPECT_NE(p.output().find("it goes with no"), std::string::npos) << p.output();
+        EXPECT_FALSE(fs::exists(p.dir / "keys.txt"));
+    }
+}
+
 // A run killed while it plays leaves a recording that replays up to its
 // last flush and then leaves as at ESC twice.
 TEST(recording, AKilledRunReplaysToItsLastFlush)
@@ -300,6 +362,14 @@ TEST(recording, ARecordingThatCannotBeReplayedRunsNothing)
             EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
         }
     }
+
+    // A record of a robot's keys from a replay of a run that had none.
+    program p(VX_HOSTPLAYER, root.path() / "norobot",
+              {"--headless", "--clock=fast", "--replay", (run / "run.vxr").string(), "--robot-keys", "keys.txt"});
+    ASSERT_EQ(p.wait(std::chrono::seconds(60)), 2) << p.output();
+    EXPECT_NE(p.output().find("--robot-keys is for a robot: the recorded run had none"), std::string::npos)
+        << p.output();
+    EXPECT_FALSE(fs::exists(p.dir / "keys.txt"));
 }
 
 } // namespace
