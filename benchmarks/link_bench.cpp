@@ -8,9 +8,9 @@
 #include <memory>
 #include <random>
 
+#include "bench.h"
 #include "link/packet.h"
 #include "link/messages.h"
-#include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/serial.h"
 #include "platform/serialline.h"
@@ -40,9 +40,7 @@ void setup()
     if (done)
         return;
     done = true;
-    char name[] = "bench", headless[] = "--headless", fast[] = "--clock=fast";
-    char *argv[] = {name, headless, fast, nullptr};
-    bootpc(3, argv, "hostplayer");
+    bootbench();
     pc::setlinemaker([](int) {
         auto l = std::make_unique<sinkline>();
         line = l.get();

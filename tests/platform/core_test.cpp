@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -98,10 +97,13 @@ TEST(commandline, helpAndVersionEndTheProgramWell)
 // The version that the project's build file gives.
 std::string projectversion()
 {
-    const std::string cmake = readfile(std::string(VX_SOURCE_DIR) + "/CMakeLists.txt");
-    std::smatch m;
-    EXPECT_TRUE(std::regex_search(cmake, m, std::regex(R"(project\(vextara VERSION ([0-9.]+))")));
-    return m.size() > 1 ? m[1].str() : "";
+    const std::string cmake = readfile(std::string(VX_SOURCE_DIR) + "/CMakeLists.txt"), lead = "project(vextara VERSION ";
+    const size_t at = cmake.find(lead);
+    EXPECT_NE(at, std::string::npos) << "no \"" << lead << "\" in CMakeLists.txt";
+    if (at == std::string::npos)
+        return "";
+    const size_t from = at + lead.size();
+    return cmake.substr(from, cmake.find_first_not_of("0123456789.", from) - from);
 }
 
 TEST(commandline, theProgramsSayTheirVersion)

@@ -139,7 +139,7 @@ protected:
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < until) {
-            shot = photograph(*x, win, dir.path() / "window.png");
+            shot = photograph(*x, win);
             if (shot.width > 0 && ready(shot))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -264,7 +264,7 @@ TEST_F(window, AFailedOpeningStaysOnScreenUntilAKeyAndEndsWithStatus1)
                                             std::chrono::seconds(30));
     ASSERT_EQ(title, closing) << p->output();
     std::this_thread::sleep_for(std::chrono::seconds(1));   // it stays: this is what is tested
-    shot = photograph(*x, id, dir.path() / "ending.png");
+    shot = photograph(*x, id);
     const textmatch m = findtext(shot, "Open Failure");
     EXPECT_GT(m.share, 0.97) << "\"Open Failure\" is not on the window (best row " << m.row << ")";
     EXPECT_EQ(x->title(id), closing);

@@ -1,10 +1,10 @@
-// A virtual X display for the window tests (Xvfb), and the X tools that type
-// at the window and photograph it.
+// A virtual X display for the window tests (Xvfb), the X tool that types at
+// the window, and the window's picture as the server has it.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
-#include <png.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
 #include <csignal>
@@ -41,10 +41,9 @@ class xserver {
 public:
     xserver()
     {
-        // A window can go between the listing of the windows and the look
-        // at it (SDL makes its window again as it picks a renderer, a
-        // program leaves): the look finds nothing, where Xlib's own handler
-        // of the error would end the test program.
+        // A window that has gone (its program ended or put up another) is
+        // an error to Xlib, whose own handler would end the test program:
+        // the call fails instead and the test says what did not come.
         XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
         for (int tries = 0, n = 100 + getpid() % 800; tries < 20 && name.empty(); ++tries, ++n)
             if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
@@ -202,22 +201,38 @@ private:
             _exit(127);
         }
         close(fds[1]);
-        char buf[16] = {};
-        ssize_t got = 0;
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 30000) == 1)
-            got = read(fds[0], buf, sizeof buf - 1);
+        // The server writes its number, then a newline, and gives up if
+        // either write fails: the pipe stays open until the whole line is in.
+        const std::string said = readline(fds[0], std::chrono::seconds(30));
         close(fds[0]);
         const std::string display = ":" + std::to_string(n);
-        if (got > 0 && std::atoi(buf) == n && accepts(display)) {
+        if (said.ends_with('\n') && std::atoi(said.c_str()) == n && accepts(display)) {
             pid = child;
             name = display;
             return;
         }
-        why = got > 0 ? "Xvfb on " + display + " took no client" : "Xvfb on " + display + " never said it was ready";
+        why = said.ends_with('\n') ? "Xvfb on " + display + " took no client" : "Xvfb on " + display + " never said it was ready";
         if (child > 0) {
             kill(child, SIGTERM);
             waitpid(child, nullptr, 0);
+        }
+    }
+
+    // What comes through fd up to its first newline (included), its end or
+    // the time limit.
+    static std::string readline(int fd, std::chrono::seconds limit)
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        std::string line;
+        char c;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, int(left.count())) != 1 || read(fd, &c, 1) != 1)
+                return line;
+            line += c;
+            if (c == '\n')
+                return line;
         }
     }
 
@@ -259,22 +274,34 @@ struct picture {
     const uint8_t *at(int x, int y) const { return rgb.data() + (size_t(y) * size_t(width) + size_t(x)) * 3; }
 };
 
-// What the window shows now, as the X server has it.
-inline picture photograph(const xserver &x, const std::string &window, const std::filesystem::path &file)
+// What the window shows now, as the X server has it; empty if the window
+// is not mapped (any more).
+inline picture photograph(const xserver &x, const std::string &window)
 {
     picture p;
-    x.run("import -window " + window + " png:" + file.string());
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str()))
+    Display *d = XOpenDisplay(x.name.c_str());
+    if (!d)
         return p;
-    image.format = PNG_FORMAT_RGB;
-    p.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) {
-        p.rgb.clear();
-        return p;
-    }
-    p.width = int(image.width);
-    p.height = int(image.height);
+    const Window w = Window(std::stoul(window));
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable)
+        if (XImage *image = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap)) {
+            const auto channel = [](unsigned long pixel, unsigned long mask) {
+                return uint8_t((pixel & mask) >> __builtin_ctzl(mask));
+            };
+            p.width = a.width;
+            p.height = a.height;
+            p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);
+            for (int y = 0; y < p.height; ++y)
+                for (int col = 0; col < p.width; ++col) {
+                    const unsigned long pixel = XGetPixel(image, col, y);
+                    uint8_t *to = p.rgb.data() + (size_t(y) * size_t(p.width) + size_t(col)) * 3;
+                    to[0] = channel(pixel, image->red_mask);
+                    to[1] = channel(pixel, image->green_mask);
+                    to[2] = channel(pixel, image->blue_mask);
+                }
+            XDestroyImage(image);
+        }
+    XCloseDisplay(d);
     return p;
 }

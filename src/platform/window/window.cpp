@@ -70,8 +70,10 @@ screenparts::screenparts(const options &o)
     SDL_GetDisplayUsableBounds(0, &usable);
     const SDL_Point size = windowsize(o.scale, usable);
     const std::string title = o.program + " - Vextara";
+    // Shown only once the renderer is made: an OpenGL renderer puts a new X
+    // window in place of the first, which would otherwise flash up and vanish.
     win = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
-                           SDL_WINDOW_RESIZABLE | (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+                           SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!win)
         return;
     renderer = SDL_CreateRenderer(win, -1, 0);
@@ -80,9 +82,11 @@ screenparts::screenparts(const options &o)
     if (!renderer)
         return;
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, GRAFW, GRAFH);
-    if (texture)
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    if (!texture)
+        return;
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     SDL_SetWindowMinimumSize(win, SHOWNW / 2, SHOWNH / 2);
+    SDL_ShowWindow(win);
 }
 
 // "Sharp bilinear": the screen is first enlarged by whole factors, each EGA
