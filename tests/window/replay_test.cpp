@@ -76,7 +76,7 @@ protected:
         return x->awaittitle(id, [&](const std::string &t) { return t.starts_with(prefix); },
                              std::chrono::seconds(30));
     }
-    picture shoot(const std::string &name) { return photograph(*x, id, dir.path() / (name + ".png")); }
+    picture shoot() { return photograph(*x, id); }
 
     // Machine seconds the replay goes on for while wall seconds pass.
     double progress(std::chrono::milliseconds wall)
@@ -102,11 +102,11 @@ TEST_F(windowreplay, SpacePausesTheMachineAndSpaceAgainSetsItGoing)
     x->type(id, "space");
     const std::string paused = awaitstate("replay paused");
     ASSERT_TRUE(paused.starts_with("hostplayer - Vextara - replay paused at ")) << paused << p->output();
-    const picture before = shoot("before");
+    const picture before = shoot();
     ASSERT_GT(before.width, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));   // it stands: this is what is tested
     EXPECT_EQ(x->title(id), paused);
-    const picture after = shoot("after");
+    const picture after = shoot();
     EXPECT_TRUE(after.rgb == before.rgb) << "the picture moved while paused";
 
     x->type(id, "space");
@@ -116,9 +116,9 @@ TEST_F(windowreplay, SpacePausesTheMachineAndSpaceAgainSetsItGoing)
     EXPECT_TRUE(going.starts_with("hostplayer - Vextara - replay \u00d72 at ")) << going;
     // The ship flies on: the picture changes.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    picture now = shoot("going");
+    picture now = shoot();
     while (now.rgb == before.rgb && std::chrono::steady_clock::now() < until)
-        now = shoot("going");
+        now = shoot();
     EXPECT_FALSE(now.rgb == before.rgb) << "the picture did not move within 30 s of going on";
 }
 
