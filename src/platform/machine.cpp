@@ -410,11 +410,11 @@ std::string screentext()
 
 // An ending in a window whose screen says something stays until it is read.
 // A script that has run out of keys (status 3) leaves at once: a scripted
-// run never hangs.
+// run never hangs.  Nor does a replay that its watcher stopped.
 void holdfinalscreen(int code)
 {
     pc::face *f = pc::currentface();
-    if (!f || f->leaving() || code == 3)
+    if (!f || f->leaving() || code == 3 || pc::replaystopped())
         return;
     const std::string text = screentext();
     if (text.empty() && !pc::graphicsmode())

@@ -98,6 +98,7 @@ struct replay {
     bool anchored = false, paused = false;
     double factor = 1.0;
     bool ending = false;
+    bool stopped = false;   // by the watcher's Esc
     uint64_t at = 0;     // the place the replay has reached
     bool taken = false;  // an input asked for has been handed over ...
     uint64_t takenat = 0;   // ... the last of them at this place
@@ -382,11 +383,29 @@ void tapkey(uint16_t key)
         reanchor();
         break;
     case 0x1B:
-        rp.ending = true;
+        rp.ending = rp.stopped = true;
         std::fprintf(stderr, "%s: replay stopped\n", program.c_str());
         pcexit(0);
     }
 }
+
+std::string replaystate()
+{
+    if (now != mode::replay)
+        return {};
+    char at[32];
+    std::snprintf(at, sizeof at, " at %.1f s", rp.ticks * TICKSECONDS);
+    if (rp.paused)
+        return std::string("replay paused") + at;
+    if (settings().clock == clockmode::fast)
+        return std::string("replay as fast as it goes") + at;
+    const double f = rp.factor >= 1 ? rp.factor : 1 / rp.factor;
+    char speed[32];
+    std::snprintf(speed, sizeof speed, "replay \u00d7%s%g", rp.factor >= 1 ? "" : "1/", f);
+    return speed + std::string(at);
+}
+
+bool replaystopped() { return rp.stopped; }
 
 void taparrived(int port, const char *bytes, std::size_t n)
 {

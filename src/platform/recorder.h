@@ -53,6 +53,12 @@ int replayexitshere();
 // A keystroke from outside (key script, window) entering the BIOS buffer.
 // In a replay the window's keys steer the replay instead.
 void tapkey(uint16_t key);
+// For the window's title: the replay paused or at its speed, and the
+// machine time it has reached ("" when not replaying).
+std::string replaystate();
+// The watcher stopped the replay with Esc: it leaves at once, holding no
+// final screen.
+bool replaystopped();
 
 // Serial: bytes that arrived from a port's line; bytes appended to its
 // transmit buffer (asked: how many the program gave, returns how many went

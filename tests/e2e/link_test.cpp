@@ -35,41 +35,74 @@ std::vector<std::string> common(const std::filesystem::path &dir, const char *se
             "--dump-state", (dir / "state.json").string()};
 }
 
+// The two sides' folders, the host's with its changed galaxy.
+struct twosides {
+    tempdir root;
+    const std::filesystem::path host = root.path() / "host", user = root.path() / "user";
+    twosides()
+    {
+        std::filesystem::create_directories(host);
+        std::filesystem::create_directories(user);
+        writefile(host / "universe.dat", hostgalaxy());
+    }
+};
+
+// How a call between the two ended: each side's dump and what it printed.
+struct ended {
+    bool ok = false;   // both left with status 0
+    nlohmann::json host, user;
+    std::string hostout, userout;
+};
+
+// The host listening on port and, once its modem answers, the user, each
+// with the key script in its folder, until both have left.  Different
+// seeds put the two ships in different places.
+ended call(const twosides &sides, int port)
+{
+    ended e;
+    auto hostargs = common(sides.host, "7");
+    hostargs.insert(hostargs.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
+    program host(VX_HOSTPLAYER, sides.host, hostargs);
+    if (!awaitlistening(port, std::chrono::seconds(60))) {
+        ADD_FAILURE() << "the host never listened: " << host.output();
+        return e;
+    }
+    program user(VX_USERPLAYER, sides.user, common(sides.user, "8"));
+    const int userstatus = user.wait(std::chrono::seconds(60)), hoststatus = host.wait(std::chrono::seconds(60));
+    e.hostout = host.output();
+    e.userout = user.output();
+    EXPECT_EQ(userstatus, 0) << e.userout;
+    EXPECT_EQ(hoststatus, 0) << e.hostout;
+    e.ok = userstatus == 0 && hoststatus == 0;
+    if (e.ok) {
+        e.host = host.dump();
+        e.user = user.dump();
+    }
+    return e;
+}
+
 TEST(link, HostAndUserShareTheGalaxyTheShipsAndMail)
 {
-    tempdir root;
+    const twosides sides;
     const int port = freeport();
-    const auto hostdir = root.path() / "host", userdir = root.path() / "user";
-    std::filesystem::create_directories(hostdir);
-    std::filesystem::create_directories(userdir);
-    writefile(hostdir / "universe.dat", hostgalaxy());
 
     // At ten times real time a second is 182 ticks.  The host connects at
     // once; the user starts once the host's modem is listening; the transfer
     // and the host's ten-second wait are over by about tick 500; both leave
     // before the first minute's planetary step.
-    writekeys(hostdir / "keys.txt", DESIGN + "C-d \"1\" Enter \"9600\" Enter\n@1000 Esc Esc\n");
-    writekeys(userdir / "keys.txt", DESIGN + "@200 C-d \"1\" Enter \"9600\" Enter \"127.0.0.1:" +
-                                        std::to_string(port) + "\" Enter\n@620 M Space h e l l o Enter\n"
-                                        "@1000 Esc Esc\n");
+    writekeys(sides.host / "keys.txt", DESIGN + "C-d \"1\" Enter \"9600\" Enter\n@1000 Esc Esc\n");
+    writekeys(sides.user / "keys.txt", DESIGN + "@200 C-d \"1\" Enter \"9600\" Enter \"127.0.0.1:" +
+                                           std::to_string(port) + "\" Enter\n@620 M Space h e l l o Enter\n"
+                                           "@1000 Esc Esc\n");
+    const ended e = call(sides, port);
+    ASSERT_TRUE(e.ok);
 
-    // Different seeds put the two ships in different places.
-    auto hostargs = common(hostdir, "7");
-    hostargs.insert(hostargs.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
-    program host(VX_HOSTPLAYER, hostdir, hostargs);
-    // The user calls once the host's modem answers.
-    ASSERT_TRUE(awaitlistening(port, std::chrono::seconds(60))) << "the host never listened: " << host.output();
-    program user(VX_USERPLAYER, userdir, common(userdir, "8"));
+    EXPECT_NE(e.hostout.find("Connected, sending the universe."), std::string::npos);
+    EXPECT_NE(e.hostout.find("Sent packet 488 bytes remaining 0"), std::string::npos);
+    EXPECT_NE(e.userout.find("Dialing 127.0.0.1:" + std::to_string(port)), std::string::npos);
+    EXPECT_NE(e.userout.find("Downloading the Universe!"), std::string::npos);
 
-    ASSERT_EQ(user.wait(std::chrono::seconds(60)), 0) << user.output();
-    ASSERT_EQ(host.wait(std::chrono::seconds(60)), 0) << host.output();
-
-    EXPECT_NE(host.output().find("Connected, sending the universe."), std::string::npos);
-    EXPECT_NE(host.output().find("Sent packet 488 bytes remaining 0"), std::string::npos);
-    EXPECT_NE(user.output().find("Dialing 127.0.0.1:" + std::to_string(port)), std::string::npos);
-    EXPECT_NE(user.output().find("Downloading the Universe!"), std::string::npos);
-
-    const nlohmann::json h = host.dump(), u = user.dump();
+    const nlohmann::json &h = e.host, &u = e.user;
     EXPECT_EQ(h["connected"], 1);
     EXPECT_EQ(u["connected"], 1);
     EXPECT_EQ(u["downloaded"], 1);
@@ -111,29 +144,17 @@ TEST(link, HostAndUserShareTheGalaxyTheShipsAndMail)
 // holds the chunks.  The torpedo itself arrives with the replay.
 TEST(link, TheGalaxyArrivesWhenTheHostFiredBeforeTheCall)
 {
-    tempdir root;
+    const twosides sides;
     const int port = freeport();
-    const auto hostdir = root.path() / "host", userdir = root.path() / "user";
-    std::filesystem::create_directories(hostdir);
-    std::filesystem::create_directories(userdir);
-    writefile(hostdir / "universe.dat", hostgalaxy());
+    writekeys(sides.host / "keys.txt", DESIGN + "@10 KP* @20 C-d \"1\" Enter \"9600\" Enter\n@1000 Esc Esc\n");
+    writekeys(sides.user / "keys.txt", DESIGN + "@200 C-d \"1\" Enter \"9600\" Enter \"127.0.0.1:" +
+                                           std::to_string(port) + "\" Enter\n@1000 Esc Esc\n");
+    const ended e = call(sides, port);
+    ASSERT_TRUE(e.ok);
+    EXPECT_NE(e.hostout.find("Sent packet 488 bytes remaining 0"), std::string::npos);
 
-    writekeys(hostdir / "keys.txt", DESIGN + "@10 KP* @20 C-d \"1\" Enter \"9600\" Enter\n@1000 Esc Esc\n");
-    writekeys(userdir / "keys.txt", DESIGN + "@200 C-d \"1\" Enter \"9600\" Enter \"127.0.0.1:" +
-                                        std::to_string(port) + "\" Enter\n@1000 Esc Esc\n");
-    auto hostargs = common(hostdir, "7");
-    hostargs.insert(hostargs.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
-    program host(VX_HOSTPLAYER, hostdir, hostargs);
-    // The user calls once the host's modem answers.
-    ASSERT_TRUE(awaitlistening(port, std::chrono::seconds(60))) << "the host never listened: " << host.output();
-    program user(VX_USERPLAYER, userdir, common(userdir, "8"));
-
-    ASSERT_EQ(user.wait(std::chrono::seconds(60)), 0) << user.output();
-    ASSERT_EQ(host.wait(std::chrono::seconds(60)), 0) << host.output();
-    EXPECT_NE(host.output().find("Sent packet 488 bytes remaining 0"), std::string::npos);
-
-    const nlohmann::json h = host.dump(), u = user.dump();
-    ASSERT_EQ(u["downloaded"], 1) << user.output();
+    const nlohmann::json &h = e.host, &u = e.user;
+    ASSERT_EQ(u["downloaded"], 1) << e.userout;
     EXPECT_EQ(h["playercnt"], 2);
     EXPECT_EQ(u["playercnt"], 2);
     EXPECT_EQ(h["systems"][0]["planets"][0]["armies"], 77);
@@ -150,15 +171,7 @@ class earlyline {
 public:
     explicit earlyline(int hostport)
     {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        listen(listener_, 1);
-        socklen_t len = sizeof a;
-        getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listener_ = listenonloopback(port_);
         thread_ = std::thread([this, hostport] { run(hostport); });
     }
     ~earlyline()
@@ -173,19 +186,7 @@ public:
 private:
     void run(int hostport)
     {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(uint16_t(hostport));
-        int host = -1;
-        while (!stop_) {
-            host = socket(AF_INET, SOCK_STREAM, 0);
-            if (connect(host, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
-                break;
-            close(host);
-            host = -1;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        const int host = callloopback(hostport, stop_);
         if (host < 0)
             return;
         reached_ = true;
@@ -229,12 +230,9 @@ class earlycall : public testing::TestWithParam<const char *> {};
 // and at ten times it.
 TEST_P(earlycall, ACallTheMomentTheHostListensGetsTheWholeGalaxy)
 {
-    tempdir root;
+    const twosides sides;
     const int hostport = freeport();
-    const auto hostdir = root.path() / "host", userdir = root.path() / "user";
-    std::filesystem::create_directories(hostdir);
-    std::filesystem::create_directories(userdir);
-    writefile(hostdir / "universe.dat", hostgalaxy());
+    const auto &hostdir = sides.host, &userdir = sides.user;
     earlyline line(hostport);
 
     // From Ctrl-D: about 3.5 s of set-up to S0=1, the answer 4 s after the

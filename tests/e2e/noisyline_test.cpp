@@ -33,8 +33,9 @@ constexpr long GALAXYBYTES = 488 * 10;   // the transfer on the line
 // What crossed the relay in one direction.
 struct direction {
     long bytes = 0, dropped = 0, flipped = 0, doubled = 0;
-    std::vector<uint8_t> clean;   // forwarded after the noise ended, before the cut
+    std::vector<uint8_t> given;   // all that the sender gave the line, the cut notwithstanding
     std::vector<uint8_t> line;    // everything forwarded, noise and all
+    size_t cleanfrom = 0;         // where in line the clean stretch begins
 };
 
 // The relay: listens for the user's call, dials the host, and copies bytes
@@ -49,17 +50,7 @@ public:
     noisyrelay(int hostport, double rate, clk::time_point noiseend, clk::time_point cut)
         : rate_(rate), noiseend_(noiseend), cut_(cut)
     {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        const int one = 1;
-        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        listen(listener_, 1);
-        socklen_t len = sizeof a;
-        getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listener_ = listenonloopback(port_);
         thread_ = std::thread([this, hostport] { relay(hostport); });
     }
     ~noisyrelay()
@@ -71,6 +62,8 @@ public:
     // Once the thread has ended (the programs have hung up).
     const direction &tohost() const { return dir_[0]; }
     const direction &touser() const { return dir_[1]; }
+    // Once a call has joined the two, the relay reads each side to its end
+    // (until the program has left); stopping only gives up a call not yet made.
     void finish()
     {
         stop_ = true;
@@ -87,20 +80,8 @@ private:
         if (stop_)
             return;
         const int user = accept(listener_, nullptr, nullptr);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(uint16_t(hostport));
         // The host may still be setting up its modem: call until it answers.
-        int host = -1;
-        while (!stop_) {
-            host = socket(AF_INET, SOCK_STREAM, 0);
-            if (connect(host, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
-                break;
-            close(host);
-            host = -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        const int host = callloopback(hostport, stop_);
         if (host < 0) {
             close(user);
             return;
@@ -109,7 +90,7 @@ private:
         std::uniform_real_distribution<double> chance(0, 1);
         const int from[2] = {user, host}, to[2] = {host, user};
         bool open[2] = {true, true};
-        while (!stop_ && (open[0] || open[1])) {
+        while (open[0] || open[1]) {
             pollfd p[2] = {{from[0], POLLIN, 0}, {from[1], POLLIN, 0}};
             if (poll(p, 2, 50) <= 0)
                 continue;
@@ -125,10 +106,11 @@ private:
                 }
                 const auto now = clk::now();
                 const bool noisy = dir_[1].bytes >= GALAXYBYTES && now < noiseend_;
+                direction &dir = dir_[d];
+                dir.given.insert(dir.given.end(), buf, buf + n);
                 if (now >= cut_)
                     continue;   // the line is cut: what comes now is lost
                 std::vector<uint8_t> out;
-                direction &dir = dir_[d];
                 for (ssize_t i = 0; i < n; ++i) {
                     ++dir.bytes;
                     const double c = noisy ? chance(random) : 1;
@@ -145,11 +127,11 @@ private:
                         out.push_back(buf[i]);
                     }
                 }
-                if (now >= noiseend_)
-                    dir.clean.insert(dir.clean.end(), out.begin(), out.end());
+                if (now < noiseend_)
+                    dir.cleanfrom = dir.line.size() + out.size();
                 dir.line.insert(dir.line.end(), out.begin(), out.end());
                 for (size_t sent = 0; sent < out.size();) {
-                    const ssize_t w = write(to[d], out.data() + sent, out.size() - sent);
+                    const ssize_t w = send(to[d], out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
                     if (w <= 0)
                         break;
                     sent += size_t(w);
@@ -168,39 +150,13 @@ private:
     std::thread thread_;
 };
 
-// Read as the receiver reads them: the sequence number of the last whole
-// packet with a good checksum that is no NACK, or -1.
-int lastsequence(const std::vector<uint8_t> &line, int &packets)
+// The packets in bytes that crossed the line, framed as the packet layer
+// frames them: a byte that begins no kind is passed over.  took(at, good)
+// sees each whole packet (at its kind byte; good: its checksum holds) and
+// answers how many bytes of raw mail text follow it.
+template <typename F>
+void framepackets(const std::vector<uint8_t> &line, F took)
 {
-    int last = -1;
-    packets = 0;
-    for (size_t i = 0; i < line.size();) {
-        const uint16_t len = msg_length(line[i]);
-        if (len == 0) {
-            ++i;
-            continue;
-        }
-        if (i + len + 2 > line.size())
-            break;
-        uint8_t sum = line[i + len];
-        for (size_t k = 0; k < len; ++k)
-            sum = uint8_t(sum + line[i + k]);
-        if (sum == line[i + len + 1] && line[i] != NACK) {
-            last = line[i + len];
-            ++packets;
-        }
-        i += len + 2;
-    }
-    return last;
-}
-
-// Packets that the receiver finds damaged (a checksum that does not match),
-// reading the line as it does: packets in order from number 0, and the raw
-// text that follows an accepted mail header taken as text.
-int damagedpackets(const std::vector<uint8_t> &line)
-{
-    int damaged = 0;
-    uint8_t expected = 0;
     for (size_t i = 0; i < line.size();) {
         const uint16_t len = msg_length(line[i]);
         if (len == 0) {
@@ -214,15 +170,79 @@ int damagedpackets(const std::vector<uint8_t> &line)
             sum = uint8_t(sum + line[i + k]);
         const size_t at = i;
         i += len + 2;
-        if (sum != line[at + len + 1]) {
-            ++damaged;
-        } else if (line[at] != NACK && line[at + len] == expected) {
-            ++expected;
-            if (line[at] == MAIL)
-                i += size_t(line[at + 2] | line[at + 3] << 8);
-        }
+        i += took(at, sum == line[at + len + 1]);
     }
-    return damaged;
+}
+
+// How many bytes of raw text follow the packet at at (a mail header's).
+size_t mailtext(const std::vector<uint8_t> &line, size_t at)
+{
+    return line[at] == MAIL ? size_t(line[at + 2] | line[at + 3] << 8) : 0;
+}
+
+// What the receiver makes of the line: the packets whose checksum fails,
+// the NACKs that come whole, the packets out of order that it drops (it
+// expects them in order from number 0 and takes the raw text that follows
+// an accepted mail header as text), and the number of the last whole packet
+// that is no NACK from cleanfrom on, or -1.
+struct receiving {
+    long damaged = 0, nacks = 0, outoforder = 0, cleanpackets = 0;
+    int lastclean = -1;
+};
+receiving received(const std::vector<uint8_t> &line, size_t cleanfrom)
+{
+    receiving r;
+    uint8_t expected = 0;
+    framepackets(line, [&](size_t at, bool good) -> size_t {
+        const uint8_t seq = line[at + msg_length(line[at])];
+        if (!good) {
+            ++r.damaged;
+            return 0;
+        }
+        if (line[at] == NACK) {
+            ++r.nacks;
+            return 0;
+        }
+        if (at >= cleanfrom) {
+            r.lastclean = seq;
+            ++r.cleanpackets;
+        }
+        if (seq != expected) {
+            ++r.outoforder;
+            return 0;
+        }
+        ++expected;
+        return mailtext(line, at);
+    });
+    return r;
+}
+
+// What the sender gave the line: its NACKs, and the packets it sent again
+// (numbered before the last new one), reading on from the number of the
+// first packet on the line (those numbered while no port was open never
+// reached it).
+struct sending {
+    long packets = 0, nacks = 0, resent = 0;
+};
+sending given(const std::vector<uint8_t> &line)
+{
+    sending s;
+    int next = -1;
+    framepackets(line, [&](size_t at, bool) -> size_t {
+        const uint8_t seq = line[at + msg_length(line[at])];
+        ++s.packets;
+        if (line[at] == NACK) {
+            ++s.nacks;
+            return 0;
+        }
+        if (next >= 0 && seq != next) {
+            ++s.resent;
+            return 0;
+        }
+        next = uint8_t(seq + 1);
+        return mailtext(line, at);
+    });
+    return s;
 }
 
 // Every byte that arrived on the line, as a recording holds them.
@@ -321,11 +341,11 @@ TEST_P(noisyline, NacksMakeEveryLossGoodOnceTheLineIsClean)
     for (const auto &[name, dir, sender, receiver] :
          {std::tuple{"to the host", &up, &u, &h}, std::tuple{"to the user", &down, &h, &u}}) {
         SCOPED_TRACE(name);
-        int packets = 0;
-        const int last = lastsequence(dir->clean, packets);
+        const receiving r = received(dir->line, dir->cleanfrom);
+        const int last = r.lastclean;
         ASSERT_GE(last, 0);
-        std::printf("%s: %d packets on the clean line, the last numbered %d; sent %d, expected next %d\n", name,
-                    packets, last, int((*sender)["link"]["out_sequence"]), int((*receiver)["link"]["in_sequence"]));
+        std::printf("%s: %ld packets on the clean line, the last numbered %d; sent %d, expected next %d\n", name,
+                    r.cleanpackets, last, int((*sender)["link"]["out_sequence"]), int((*receiver)["link"]["in_sequence"]));
         EXPECT_EQ((*receiver)["link"]["in_sequence"], (last + 1) % 256);
         const int held = (int((*sender)["link"]["out_sequence"]) - (last + 1) + 256) % 256;
         EXPECT_LT(held, 20);
@@ -352,36 +372,65 @@ TEST_P(noisyline, NacksMakeEveryLossGoodOnceTheLineIsClean)
     EXPECT_EQ(u["ships"][0]["torpsout"], 1);
     EXPECT_EQ(h["ptorps"], u["ptorps"]);
 
-    // The line as vxline reads each side's recording: the damaged packets
-    // that the noise made, the NACKs they drew and the packets sent again.
+    // The line as vxline reads each side's recording against what the
+    // relay saw: each receiver's damaged packets, whole NACKs and packets
+    // dropped out of order in what the relay delivered, each sender's NACKs
+    // and packets sent again in what it gave the relay.  A NACK the noise
+    // damaged counts among the sender's NACKs and the receiver's damaged
+    // packets, so the NACKs sent and received are compared each at its end.
+    struct side {
+        const char *name;
+        const direction *in, *out;
+        std::filesystem::path folder;
+    };
     long nacks = 0, resent = 0, damaged = 0;
-    for (const auto &[name, dir, folder] :
-         {std::tuple{"the host", &up, hostdir}, std::tuple{"the user", &down, userdir}}) {
+    for (const auto &[name, in, out, folder] : {side{"the host", &up, &down, hostdir}, side{"the user", &down, &up, userdir}}) {
         SCOPED_TRACE(name);
         // The recording holds what the relay delivered, and at most the
         // modem's NO CARRIER after it (which may finish a packet the cut
         // left half sent).
         const std::string arrived = arrivedbytes(folder / "run.vxr");
-        const std::string relayed(dir->line.begin(), dir->line.end());
+        const std::string relayed(in->line.begin(), in->line.end());
         const auto from = arrived.find(relayed.substr(0, 64));
         ASSERT_NE(from, std::string::npos);
         const std::string tail = arrived.substr(std::min(arrived.size(), from + relayed.size()));
         EXPECT_EQ(arrived.substr(from, relayed.size()), relayed);
         EXPECT_TRUE(tail.empty() || tail == "3\r") << tail;
-        std::vector<uint8_t> received = dir->line;
-        received.insert(received.end(), tail.begin(), tail.end());
+        std::vector<uint8_t> delivered = in->line;
+        delivered.insert(delivered.end(), tail.begin(), tail.end());
+        const receiving r = received(delivered, 0);
+        const sending g = given(out->given);
+        std::printf("%s: received %ld damaged, %ld NACKs, %ld out of order; sent %ld packets, %ld NACKs, "
+                    "%ld again\n",
+                    name, r.damaged, r.nacks, r.outoforder, g.packets, g.nacks, g.resent);
 
         const nlohmann::json report = linereport(folder / "run.vxr");
         const auto &summary = report["summary"][0];
-        EXPECT_EQ(summary["received"]["damaged"], damagedpackets(received));
-        nacks += long(summary["sent"]["nacks"]);
-        resent += long(summary["sent"]["resent"]);
-        damaged += long(summary["received"]["damaged"]);
-        long marked = 0;
+        EXPECT_EQ(summary["received"]["damaged"], r.damaged);
+        EXPECT_EQ(summary["received"]["nacks"], r.nacks);
+        EXPECT_EQ(summary["received"]["outoforder"], r.outoforder);
+        EXPECT_EQ(summary["sent"]["nacks"], g.nacks);
+        EXPECT_EQ(summary["sent"]["resent"], g.resent);
+        long sent = 0;
+        for (const auto &[kind, n] : summary["sent"]["packets"].items())
+            sent += n.get<long>();
+        EXPECT_EQ(sent, g.packets);
+        nacks += g.nacks;
+        resent += g.resent;
+        damaged += r.damaged;
+
+        // Each packet counted is marked on its line.
+        long marked[3] = {};
         for (const auto &l : report["lines"])
-            for (const auto &m : l["marks"])
-                marked += m.get<std::string>().rfind("DAMAGED", 0) == 0 && l["dir"] == "in";
-        EXPECT_EQ(marked, long(summary["received"]["damaged"]));
+            for (const auto &m : l["marks"]) {
+                const std::string mark = m;
+                marked[0] += mark.starts_with("DAMAGED") && l["dir"] == "in";
+                marked[1] += mark.starts_with("NACK") && l["dir"] == "out";
+                marked[2] += mark == "RESEND" && l["dir"] == "out";
+            }
+        EXPECT_EQ(marked[0], r.damaged);
+        EXPECT_EQ(marked[1], g.nacks);
+        EXPECT_EQ(marked[2], g.resent);
     }
     if (rate > 0) {
         EXPECT_GT(damaged, 0);

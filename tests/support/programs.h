@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -91,6 +92,43 @@ inline int freeport()
     getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
     close(s);
     return ntohs(a.sin_port);
+}
+
+// A socket listening for one call on a free TCP port of the loopback,
+// the port it took in port.
+inline int listenonloopback(int &port)
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    listen(s, 1);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+    port = ntohs(a.sin_port);
+    return s;
+}
+
+// A call to the loopback's TCP port, made again and again until it is
+// answered (a modem still setting up answers nothing) or stop is set: the
+// connected socket, or -1.
+inline int callloopback(int port, const std::atomic<bool> &stop)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    while (!stop) {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        if (connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+            return s;
+        close(s);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return -1;
 }
 
 // Whether something on this machine listens on the TCP port, as the kernel

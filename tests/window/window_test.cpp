@@ -96,17 +96,8 @@ bool titleshown(const picture &p)
     return lit > 200;
 }
 
-class window : public testing::Test {
+class window : public xtest {
 protected:
-    void SetUp() override
-    {
-        for (const char *tool : {"Xvfb", "xdotool", "import"})
-            if (!installed(tool))
-                GTEST_SKIP() << tool << " is not installed (tools/install-deps.sh --test installs it)";
-        x = std::make_unique<xserver>();
-        ASSERT_FALSE(x->name.empty()) << "Xvfb did not start: " << x->why;
-    }
-
     // hostplayer at its window, designed and flying in the tactical view.
     std::unique_ptr<program> play(const std::map<std::string, std::optional<std::string>> &vars,
                                   std::vector<std::string> args = {})
@@ -157,7 +148,6 @@ protected:
     }
 
     tempdir dir;
-    std::unique_ptr<xserver> x;
     std::string id;
     picture shot;
 };

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
@@ -257,6 +258,20 @@ private:
     }
 
     pid_t pid = -1;
+};
+
+// A test at its own X display, skipped where the X tools are not installed.
+class xtest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char *tool : {"Xvfb", "xdotool", "import"})
+            if (!installed(tool))
+                GTEST_SKIP() << tool << " is not installed (tools/install-deps.sh --test installs it)";
+        x = std::make_unique<xserver>();
+        ASSERT_FALSE(x->name.empty()) << "Xvfb did not start: " << x->why;
+    }
+    std::unique_ptr<xserver> x;
 };
 
 struct picture {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/recorder.h"
 #include "platform/serial.h"
 #include "platform/window/keymap.h"
 
@@ -193,7 +194,7 @@ void window::closed()
     _asiexit(0);
 }
 
-// "hostplayer - Vextara", then what the line is doing.
+// "hostplayer - Vextara", then what the replay and the line are doing.
 void window::entitle(const std::string &state)
 {
     std::string t = program + " - Vextara";
@@ -224,9 +225,18 @@ void window::hold()
     }
 }
 
+// In a replay the title says first how the replay goes, then the line.
+std::string window::state() const
+{
+    if (holding)
+        return "press any key to close";
+    const std::string replay = replaystate(), line = titlestate();
+    return replay.empty() || line.empty() ? replay + line : replay + " - " + line;
+}
+
 void window::present()
 {
-    entitle(holding ? "press any key to close" : titlestate());
+    entitle(state());
     if (SDL_GetWindowFlags(parts.win) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))
         return;
     renderscreen(screen);   // the text screen with its cursor in the shape set

@@ -65,6 +65,7 @@ private:
     void key(const SDL_KeyboardEvent &k);
     [[noreturn]] void closed();
     void entitle(const std::string &state);
+    std::string state() const;
 
     screenparts parts;                    // first in, last out: SDL itself
     std::optional<speakerout> speaker;
