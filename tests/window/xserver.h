@@ -265,7 +265,7 @@ class xtest : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char *tool : {"Xvfb", "xdotool", "import"})
+        for (const char *tool : {"Xvfb", "xdotool"})
             if (!installed(tool))
                 GTEST_SKIP() << tool << " is not installed (tools/install-deps.sh --test installs it)";
         x = std::make_unique<xserver>();
