@@ -191,6 +191,17 @@ void galaxychunk(report &r, const entry &e)
     r.downloadwhole = r.galaxy.size() >= 2920;
 }
 
+// A packet in its turn, sent or received: the next is awaited, and a mail
+// header's text or a piece of the galaxy is taken from it.
+void inorder(report &r, reader &rd, const entry &e)
+{
+    ++rd.expected;
+    if (e.kind == MAILKIND)
+        rd.mailtext = uint16_t(word(e.data, 2));
+    if (e.kind == DOWNLOADKIND)
+        galaxychunk(r, e);
+}
+
 void packetdone(report &r, reader &rd, int32_t tick)
 {
     entry e;
@@ -232,21 +243,13 @@ void packetdone(report &r, reader &rd, int32_t tick)
             rd.expected = uint8_t(e.seq);
         rd.numbered = true;
         if (e.seq == rd.expected) {
-            ++rd.expected;
-            if (e.kind == MAILKIND)
-                rd.mailtext = uint16_t(word(e.data, 2));
-            if (e.kind == DOWNLOADKIND)
-                galaxychunk(r, e);
+            inorder(r, rd, e);
         } else {
             ++c.resent;
             e.marks.push_back("RESEND");
         }
     } else if (e.seq == rd.expected) {
-        ++rd.expected;
-        if (e.kind == MAILKIND)
-            rd.mailtext = uint16_t(word(e.data, 2));
-        if (e.kind == DOWNLOADKIND)
-            galaxychunk(r, e);
+        inorder(r, rd, e);
     } else {
         ++c.outoforder;
         const int d = int(e.seq) - int(rd.expected);
