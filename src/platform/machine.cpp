@@ -55,7 +55,8 @@ face *currentface() { return theface; }
 void runticks()
 {
     const int32_t now = tickssincestart();
-    tapticks(now - tickserviced);
+    if (now > tickserviced)
+        tapticks(now - tickserviced);
     if (!tickhooked())
         tickserviced = now;   // the BIOS's own handler does nothing
     while (tickserviced < now) {
