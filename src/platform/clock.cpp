@@ -104,6 +104,10 @@ void resetclock()
     const double fraction = std::chrono::duration<double>(wall).count();
     const double subsecond = fraction - double(int64_t(fraction));
     clk.dayoffset = secondssincemidnight() * PERSECOND + int64_t(subsecond * double(PERSECOND));
+    // Virtual time starts at a tick's beginning: a run on the fast clock then
+    // goes the same way whatever the phase of the wall clock at switch-on.
+    if (fast())
+        clk.dayoffset -= clk.dayoffset % PERTICK;
     clk.on = steady::now();
     clk.virtualnow = 0;
     clk.starttick = tickindex(0);

@@ -25,7 +25,8 @@ namespace pc {
 namespace {
 
 face *theface = nullptr;
-std::vector<std::function<void()>> servicefns, exitfns;
+std::vector<void (*)()> servicefns;   // the devices' own service, at every platform call
+std::vector<std::function<void()>> exitfns;
 void (*dumper)(const char *path) = nullptr;
 void (*exitcatcher)(int code) = nullptr;
 waitcall previous = waitcall::none;
@@ -55,7 +56,8 @@ face *currentface() { return theface; }
 void runticks()
 {
     const int32_t now = tickssincestart();
-    tapticks(now - tickserviced);
+    if (now > tickserviced)
+        tapticks(now - tickserviced);
     if (!tickhooked())
         tickserviced = now;   // the BIOS's own handler does nothing
     while (tickserviced < now) {
@@ -66,7 +68,7 @@ void runticks()
 
 int32_t ticksserviced() { return tickserviced; }
 
-void onservice(std::function<void()> fn) { servicefns.push_back(std::move(fn)); }
+void onservice(void (*fn)()) { servicefns.push_back(fn); }
 void onexit(std::function<void()> fn) { exitfns.push_back(std::move(fn)); }
 
 waitcall previouscall() { return previous; }
@@ -95,7 +97,8 @@ void service()
             theface->present();
         }
     }
-    takeduescreenshots();
+    if (!settings().screenshots.empty())
+        takeduescreenshots();
     feedscriptkeys();
 }
 

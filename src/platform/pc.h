@@ -61,7 +61,7 @@ void passtime(unsigned ms);
 // once per elapsed tick, the serial ports move bytes, the window is kept
 // alive, due screenshots are taken.  Devices add their own service here.
 void service();
-void onservice(std::function<void()> fn);
+void onservice(void (*fn)());
 
 // Run at exit, last added first (the speaker's WAV file, closing ports).
 void onexit(std::function<void()> fn);

@@ -45,12 +45,15 @@ public:
     bool full() const { return count_ == bytes_.size(); }
     void clear() { head_ = count_ = 0; }
 
+    // A piece of the storage in one run of bytes.
+    template <typename Byte>
+    struct piece {
+        Byte *at;
+        std::size_t n;
+    };
+
     // The bytes from the head up to the end of the storage or of the data.
-    const char *front(std::size_t &n) const
-    {
-        n = std::min(count_, bytes_.size() - head_);
-        return bytes_.data() + head_;
-    }
+    piece<const char> front() const { return {bytes_.data() + head_, std::min(count_, bytes_.size() - head_)}; }
     // An emptied ring starts again at the front of its storage, so what is
     // put in next lies in one piece and goes to the line in one write.
     void drop(std::size_t n)
@@ -59,21 +62,19 @@ public:
         head_ = count_ == 0 ? 0 : wrap(head_ + n);
     }
     // The free bytes from the tail up to the end of the storage or the head.
-    char *back(std::size_t &n)
+    piece<char> back()
     {
         const std::size_t tail = wrap(head_ + count_);
-        n = std::min(room(), bytes_.size() - tail);
-        return bytes_.data() + tail;
+        return {bytes_.data() + tail, std::min(room(), bytes_.size() - tail)};
     }
     void commit(std::size_t n) { count_ += n; }
 
     void put(const char *from, std::size_t n)   // n <= room()
     {
         while (n > 0) {
-            std::size_t space;
-            char *to = back(space);
-            space = std::min(space, n);
-            std::copy_n(from, space, to);
+            const auto to = back();
+            const std::size_t space = std::min(to.n, n);
+            std::copy_n(from, space, to.at);
             commit(space);
             from += space;
             n -= space;
@@ -82,10 +83,9 @@ public:
     void take(char *to, std::size_t n)   // n <= size()
     {
         while (n > 0) {
-            std::size_t have;
-            const char *from = front(have);
-            have = std::min(have, n);
-            std::copy_n(from, have, to);
+            const auto from = front();
+            const std::size_t have = std::min(from.n, n);
+            std::copy_n(from.at, have, to);
             drop(have);
             to += have;
             n -= have;
@@ -134,24 +134,28 @@ port *openport(int p)
     return &ports[p];
 }
 
-void pump(port &pt)
+// Every platform call pumps the ports.  The line behind a port is made once,
+// by the kit, at opening, so its dynamic type is not checked again at each
+// of these calls: under the sanitizers that check was much of the pump's
+// own time.
+__attribute__((no_sanitize("vptr"))) void pump(port &pt)
 {
     pt.line->service();
     while (!pt.tx.empty()) {
-        std::size_t n;
-        const char *bytes = pt.tx.front(n);
-        const std::size_t sent = pt.line->send(bytes, n);
+        const auto bytes = pt.tx.front();
+        const std::size_t sent = pt.line->send(bytes.at, bytes.n);
         pt.tx.drop(sent);
-        if (sent < n)
+        if (sent < bytes.n)
             break;
     }
     while (!pt.rx.full()) {
-        std::size_t room;
-        char *to = pt.rx.back(room);
-        const std::size_t got = pt.line->recv(to, room);
+        const auto to = pt.rx.back();
+        const std::size_t got = pt.line->recv(to.at, to.n);
+        if (got == 0)
+            break;
         pt.rx.commit(got);
-        pc::taparrived(int(&pt - ports.data()), to, got);
-        if (got < room)
+        pc::taparrived(int(&pt - ports.data()), to.at, got);
+        if (got < to.n)
             break;
     }
 }

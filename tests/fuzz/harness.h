@@ -44,7 +44,7 @@ int run(Fn fn)
 
 // The machine as a program's main switches it on.  The headless copy of the
 // text screen would flood the fuzzer's output, so standard output goes
-// nowhere.
+// nowhere, and without a system call for every line the screen copies.
 inline void switchon()
 {
     static char prog[] = "fuzzplayer", headless[] = "--headless", clock[] = "--clock=fast", seed[] = "--seed",
@@ -52,7 +52,10 @@ inline void switchon()
     char *argv[] = {prog, headless, clock, seed, one, nullptr};
     bootpc(5, argv, "fuzzplayer");
     setexitcatcher(endrun);
-    if (!std::freopen("/dev/null", "w", stdout))
+    cookie_io_functions_t nowhere{};
+    nowhere.write = [](void *, const char *, size_t n) { return ssize_t(n); };
+    stdout = fopencookie(nullptr, "w", nowhere);
+    if (!stdout)
         std::abort();
 }
 

@@ -54,10 +54,9 @@ TEST_F(fastclock, delaysAdvanceMachineTimeExactly)
     const int32_t ticks = pc::tickssincestart();
     delay(1000);
     EXPECT_DOUBLE_EQ(pc::machinems() - ms, 1000.0);
-    // 1000 ms is 18.2 ticks: 18 or 19 tick boundaries, by where the clock stood.
-    const int32_t passed = pc::tickssincestart() - ticks;
-    EXPECT_GE(passed, 18);
-    EXPECT_LE(passed, 19);
+    // 1000 ms is 18.2 ticks, and the fast clock switches on at a tick's
+    // start: 18 tick boundaries, wherever the wall clock stood at switch-on.
+    EXPECT_EQ(pc::tickssincestart() - ticks, 18);
     waitsecs(60);
     EXPECT_DOUBLE_EQ(pc::machinems() - ms, 61000.0);
     EXPECT_NEAR(pc::tickssincestart() - ticks, 61 * 18.2065, 1.0);
