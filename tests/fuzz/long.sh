@@ -1,8 +1,9 @@
 #!/bin/sh
 # Every fuzz target at once, one process (one core) each, for a long run:
-# each works on a copy of its corpus in OUT/NAME/, keeps what it finds there
-# and its log in OUT/NAME.log; at the end one line per target gives the
-# fuzzer's own figures and whether anything was found.  The game's own
+# each works on a copy of its corpus in OUT/NAME/, with its own flags from
+# NAME.options if it has any, and keeps what it finds there and its log in
+# OUT/NAME.log; at the end one line per target gives the fuzzer's own
+# figures and whether anything was found.  The game's own
 # messages on standard error (a refused data file says why at every run)
 # are closed off, or an hour's log would run to gigabytes; the fuzzer's
 # lines and the sanitizers' reports still reach it.
@@ -15,7 +16,8 @@ for target in "$build"/fuzz_*; do
     name=${target##*/fuzz_}
     mkdir -p "$out/$name/found"
     cp -r "$here/corpus/$name/." "$out/$name/found/"
-    "$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -close_fd_mask=2 -print_final_stats=1 \
+    options=$(cat "$here/$name.options" 2>/dev/null || true)
+    "$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -close_fd_mask=2 -print_final_stats=1 $options \
         -artifact_prefix="$out/$name/" "$out/$name/found" > "$out/$name.log" 2>&1 &
 done
 status=0

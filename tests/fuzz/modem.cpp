@@ -1,6 +1,11 @@
 // The virtual modem's command parser: any bytes typed at it in command mode
 // are answered with result codes.  Dialling is left out, since a dial goes
-// to the network; S0=n listens, on the loopback only.
+// to the network; S0=n listens, on the loopback only.  Inputs are held to
+// 1,024 bytes (modem.options): eight command lines of the longest the modem
+// holds, with their settings carried from line to line.  A longer input
+// only types more lines of the same kind, and slows the search: with inputs
+// up to four kilobytes it ran about 3,900 times a second, up to one kilobyte
+// over 12,000.
 #include <cstdlib>
 #include <string>
 
