@@ -25,6 +25,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -293,13 +294,27 @@ int main(int argc, char **argv)
     }
     const bool ring = h["ships"][0]["id"] == u["ships"][1]["id"] && h["ships"][1]["id"] == u["ships"][0]["id"];
     // Each machine counts its own ship's losses, and a win when the other
-    // ship's status says it was destroyed.
-    const bool score = h["ships"][0]["losses"] == u["ships"][0]["wins"] &&
-                       u["ships"][0]["losses"] == h["ships"][0]["wins"];
+    // ship's status says it was destroyed.  Both leave at the same tick, and
+    // a machine busy with its own death then has not run the other's last
+    // packets: its wins may fall short of the other's losses by no more than
+    // the packets it left unrun (each destruction is told in one).
+    auto unrun = [](const json &from, const json &to) {
+        return (int(from["link"]["out_sequence"]) - int(to["link"]["in_sequence"]) + 256) % 256;
+    };
+    auto counted = [&](const json &loser, const json &winner) {
+        const int untold = int(loser["ships"][0]["losses"]) - int(winner["ships"][0]["wins"]);
+        return untold >= 0 && untold <= unrun(loser, winner);
+    };
+    const bool score = counted(h, u) && counted(u, h);
+    const bool exact = h["ships"][0]["losses"] == u["ships"][0]["wins"] && u["ships"][0]["losses"] == h["ships"][0]["wins"];
     const bool agree = places == 0 && owners == 0 && ring && score;
     std::printf("copies agree: %s (places %s, owners %s, ring %s, score %s)\n", agree ? "yes" : "NO",
                 places ? "differ" : "same", owners ? "differ" : "same", ring ? "same" : "differs",
-                score ? "same" : "differs");
+                !score ? "differs" : exact ? "same" : "same as far as told");
+    for (const auto &[name, other, from, to] : {std::tuple{"host", "user", &u, &h}, std::tuple{"user", "host", &h, &u}})
+        if (const int n = unrun(*from, *to))
+            std::printf("the %s left with %d of the %s's packets unrun (a destruction told there is not in its wins)\n",
+                        name, n, other);
     if (armies)
         std::printf("armies differ on %d planets: each machine draws the planets' growth by its own chance\n", armies);
     for (const side *s : {&host, &user})
