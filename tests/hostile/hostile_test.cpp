@@ -317,8 +317,11 @@ TEST(hostile, ABigFloodLeavesMemoryFlat)
 
 TEST(hostile, AMillionPlanetTorpedoLaunchesLeaveMemoryFlat)
 {
-    // Ten bytes each: ten megabytes, some 1,300 frames.
-    userandpeer run(200 + 4000, {"--clock=fast"});
+    // Ten bytes each: ten megabytes, some 1,300 frames of reading.  On the
+    // fast clock the user's frames go on whether or not the peer has sent,
+    // so they are many more: a peer slowed by a loaded machine still has all
+    // its launches read before the ESC.
+    userandpeer run(200 + 8000, {"--clock=fast"});
     ASSERT_TRUE(run.peer) << "the user did not join the peer";
     run.peer->launches(clk::now() + seconds(600), 1000000);
     run.peer->mail(" after the launches");
