@@ -178,16 +178,36 @@ std::vector<int16_t> samplesin(const std::filesystem::path &audio)
     return samples;
 }
 
-// Samples of the first stretch without silence.
-std::vector<int16_t> firsttone(const std::vector<int16_t> &s)
+// How many samples the first tone of that pitch lasts, and how many half
+// periods of its square wave it holds (0, 0 when there is none): the first
+// run of half periods of the pitch's length.  It is found by its pitch, not
+// as the first sound: when the fast clock runs ahead of the sound device
+// the speaker's rests are not queued, and a tone may follow another without
+// silence between them.
+struct tonefound {
+    size_t samples = 0, halfperiods = 0;
+};
+
+tonefound firsttoneof(const std::vector<int16_t> &s, double hz)
 {
-    size_t from = 0;
-    while (from < s.size() && s[from] == 0)
-        ++from;
-    size_t to = from;
-    while (to < s.size() && s[to] != 0)
-        ++to;
-    return {s.begin() + std::ptrdiff_t(from), s.begin() + std::ptrdiff_t(to)};
+    const double half = 44100.0 / (2 * hz);
+    tonefound t;
+    for (size_t at = 0; at < s.size();) {
+        size_t end = at;
+        while (end < s.size() && s[end] == s[at])
+            ++end;
+        const bool fits = s[at] != 0 && std::abs(double(end - at) - half) <= 1.0;
+        if (fits) {
+            t.samples += end - at;
+            ++t.halfperiods;
+        } else if (t.halfperiods >= 10) {
+            return t;
+        } else {
+            t = {};
+        }
+        at = end;
+    }
+    return t.halfperiods >= 10 ? t : tonefound{};
 }
 
 TEST_F(window, aTorpedoLaunchSoundsThreeThousandHertzForThirtyMilliseconds)
@@ -201,18 +221,15 @@ TEST_F(window, aTorpedoLaunchSoundsThreeThousandHertzForThirtyMilliseconds)
     x->type(id, "KP_Multiply");
     // The tone has been played once the sound device has had it.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (firsttone(samplesin(audio)).empty() && std::chrono::steady_clock::now() < until)
+    while (firsttoneof(samplesin(audio), 3000).samples == 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_FALSE(firsttone(samplesin(audio)).empty()) << "no tone reached the sound device within 30 s";
+    ASSERT_GT(firsttoneof(samplesin(audio), 3000).samples, 0u) << "no 3000 Hz tone reached the sound device within 30 s";
     x->type(id, "Escape Escape");
     ASSERT_EQ(p->wait(std::chrono::seconds(20)), 0) << p->output();
 
-    const std::vector<int16_t> tone = firsttone(samplesin(audio));
-    int crossings = 0;
-    for (size_t i = 1; i < tone.size(); ++i)
-        crossings += (tone[i - 1] < 0) != (tone[i] < 0);
-    const double ms = double(tone.size()) * 1000.0 / 44100.0;
-    const double hz = (crossings + 1) / 2.0 / (ms / 1000.0);
+    const tonefound tone = firsttoneof(samplesin(audio), 3000);
+    const double ms = double(tone.samples) * 1000.0 / 44100.0;
+    const double hz = double(tone.halfperiods) / 2.0 / (ms / 1000.0);
     EXPECT_NEAR(ms, 30.0, 1000.0 / 44100);
     EXPECT_NEAR(hz, 3000.0, 15.0);
 }
