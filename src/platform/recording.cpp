@@ -240,6 +240,7 @@ void appendevent(std::string &payload, const recordevent &e, uint64_t previouspl
         break;
     case recordkind::stick:
         payload.push_back(char(e.value));
+        putnumber(payload, e.x);
         putnumber(payload, e.y);
         break;
     case recordkind::file: {
