@@ -20,7 +20,8 @@ target_link_options(vx_platform INTERFACE -fsanitize=fuzzer-no-link)
 set(VX_FUZZ_SECONDS 5 CACHE STRING "How long each fuzz target runs as a test")
 
 function(vx_fuzz name role)
-  add_executable(fuzz_${name} ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.cpp)
+  add_executable(fuzz_${name} ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.cpp
+    ${CMAKE_SOURCE_DIR}/tests/fuzz/sanitizer.cpp)
   target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer
     -fsanitize-coverage-ignorelist=${VX_FUZZ_IGNORE})
