@@ -3,9 +3,9 @@
 // headless face, a copy of everything written to it on standard output.
 #include "platform/textscreen.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/keyboard.h"
@@ -72,7 +72,11 @@ void linefeed()
     if (++scr.row < ROWS)
         return;
     scr.row = ROWS - 1;
-    std::copy(scr.cells.begin() + COLS, scr.cells.end(), scr.cells.begin());
+    // A row at a time, each onto the one above: the rows do not overlap, so
+    // each is a plain copy (under the address sanitizer one overlapping
+    // move of the whole screen goes byte by byte).
+    for (int r = 1; r < ROWS; ++r)
+        std::memcpy(&scr.cells[(r - 1) * COLS], &scr.cells[r * COLS], COLS * sizeof(pc::textcell));
     blank((ROWS - 1) * COLS, ROWS * COLS);
 }
 

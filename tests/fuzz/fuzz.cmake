@@ -10,10 +10,12 @@ foreach(lib vx_platform vx_game vx_hostrole vx_userrole)
   target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
 endforeach()
 set(VX_FUZZ_IGNORE ${CMAKE_SOURCE_DIR}/tests/fuzz/machinery.ignore)
-target_compile_options(vx_platform PRIVATE -fsanitize-coverage-ignorelist=${VX_FUZZ_IGNORE})
 # A file taken off (or put back on) the list is compiled again.
-get_target_property(vx_platform_sources vx_platform SOURCES)
-set_source_files_properties(${vx_platform_sources} PROPERTIES OBJECT_DEPENDS ${VX_FUZZ_IGNORE})
+foreach(lib vx_platform vx_game)
+  target_compile_options(${lib} PRIVATE -fsanitize-coverage-ignorelist=${VX_FUZZ_IGNORE})
+  get_target_property(lib_sources ${lib} SOURCES)
+  set_source_files_properties(${lib_sources} PROPERTIES OBJECT_DEPENDS ${VX_FUZZ_IGNORE})
+endforeach()
 # Everything that links the instrumented code needs the coverage callbacks.
 target_link_options(vx_platform INTERFACE -fsanitize=fuzzer-no-link)
 
