@@ -10,7 +10,8 @@ foreach(lib vx_platform vx_game vx_hostrole vx_userrole)
   target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
 endforeach()
 set(VX_FUZZ_IGNORE ${CMAKE_SOURCE_DIR}/tests/fuzz/machinery.ignore)
-# A file taken off (or put back on) the list is compiled again.
+# The machine and the game take the ignore list; a file taken off (or put
+# back on) it, or a function, is compiled again.
 foreach(lib vx_platform vx_game)
   target_compile_options(${lib} PRIVATE -fsanitize-coverage-ignorelist=${VX_FUZZ_IGNORE})
   get_target_property(lib_sources ${lib} SOURCES)
