@@ -4,6 +4,7 @@
 // cannot be replayed says why and runs nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -166,12 +167,16 @@ TEST(recording, AMatchWithADeathAndMailReplaysTheSameOnBothSides)
     }
 }
 
-// A short run alone at the real clock, replayed at each clock.
+// A short run alone at the real clock, replayed at each clock.  Its captain
+// answers yes to the joystick: with none on the machine the game fires the
+// game port once, finds no stick and goes on without one, and the recording
+// holds that reading.
 TEST(recording, ARunReplaysTheSameAtEveryClock)
 {
     tempdir root;
     const std::vector<int> ticks = {5, 30, 55};
-    writekeys(root.path() / "keys", HOSTDESIGN + "@10 \"!w 5\" Enter @20 KP* @28 \"!h 45\" Enter @40 C @60 Esc Esc\n");
+    const std::string design = "Enter \"1\" Enter \"5\" Enter \"1\" Enter \"10\" Enter y\n";
+    writekeys(root.path() / "keys", design + "@10 \"!w 5\" Enter @20 KP* @28 \"!h 45\" Enter @40 C @60 Esc Esc\n");
     auto args = std::vector<std::string>{"--headless", "--seed", "9", "--keys", (root.path() / "keys").string(),
                                          "--dump-state", "state.json", "--record", "run.vxr"};
     const auto s = shots(ticks, "run");
@@ -181,6 +186,12 @@ TEST(recording, ARunReplaysTheSameAtEveryClock)
         program p(VX_HOSTPLAYER, run, args);
         ASSERT_EQ(p.wait(std::chrono::seconds(60)), 0) << p.output();
     }
+    pc::recordfile r;
+    std::string error;
+    ASSERT_TRUE(pc::readrecording(readfile(run / "run.vxr"), r, error)) << error;
+    EXPECT_EQ(std::count_if(r.events.begin(), r.events.end(),
+                            [](const pc::recordevent &e) { return e.kind == pc::recordkind::stick; }),
+              1);
     for (const std::string clock : {"real", "10", "fast"}) {
         SCOPED_TRACE(clock);
         program p(VX_HOSTPLAYER, root.path() / clock, replayargs(run, clock, ticks));
