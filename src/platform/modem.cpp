@@ -139,12 +139,15 @@ std::size_t modem::send(const char *bytes, std::size_t n)
     }
     if (state_ == state::dialling)
         return n;   // while it dials the modem does not listen to the program
-    for (std::size_t i = 0; i < n; ++i) {
-        if (state_ == state::online || state_ == state::dialling)
-            return i + send(bytes + i, n - i);
-        type(bytes[i]);
-    }
-    return n;
+    std::size_t i = 0;
+    while (i < n && state_ != state::online && state_ != state::dialling)
+        type(bytes[i++]);
+    // Auto-answer turned off stops the listening only once the commands sent
+    // together have all been typed: lines that turn it off and on again keep
+    // the one socket, and a caller already waiting on it.
+    if (answerrings_ == 0)
+        listener_.reset();
+    return i == n ? n : i + send(bytes + i, n - i);
 }
 
 std::size_t modem::recv(char *bytes, std::size_t room)
@@ -388,13 +391,13 @@ void modem::checkdialling()
     trynextaddress();
 }
 
-// S0=n: listen from now on when n > 0, stop listening at 0.  False when the
-// modem cannot listen where it was told to.
+// S0=n: listen from now on when n > 0, stop listening at 0 (at the end of
+// what the program sent).  False when the modem cannot listen where it was
+// told to.
 bool modem::autoanswer(int rings)
 {
     if (rings == 0) {
         answerrings_ = 0;
-        listener_.reset();
         if (state_ == state::ringing)
             hangup();
         return true;

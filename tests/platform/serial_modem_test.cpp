@@ -174,6 +174,33 @@ TEST_F(modemtest, AnswersEachCommandLine)
     }
 }
 
+// Whether the modem listens after the command lines, each sent whole: S0
+// as it stands at the end of what was sent decides.
+TEST_F(modemtest, ListensWhileAutoAnswerIsOn)
+{
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{"ATS0=1"}, true},
+        {{"ATS0=1", "ATS0=0"}, false},
+        {{"ATS0=1S0=0"}, false},
+        {{"ATS0=1Z"}, false},
+        {{"ATS0=1S0=0S0=2"}, true},
+        {{"ATS0=1", "ATS0=0S0=3"}, true},
+        {{"ATS0=1", "ATS0=3"}, true},
+        {{"ATS0=1", "ATS0=0Y"}, false},
+    };
+    open(0);
+    for (const auto &[lines, listens] : cases) {
+        command(0, "ATZE0V0");
+        ASSERT_FALSE(islistening(port)) << "after ATZ";
+        std::string where;
+        for (const std::string &line : lines) {
+            command(0, line);
+            where += " \"" + line + '"';
+        }
+        EXPECT_EQ(islistening(port), listens) << where;
+    }
+}
+
 TEST_F(modemtest, CommandsBeforeABadOneTakeEffect)
 {
     open(0);
