@@ -313,8 +313,8 @@ int main(int argc, char **argv)
                 !score ? "differs" : exact ? "same" : "same as far as told");
     for (const auto &[name, other, from, to] : {std::tuple{"host", "user", &u, &h}, std::tuple{"user", "host", &h, &u}})
         if (const int n = unrun(*from, *to))
-            std::printf("the %s left with %d of the %s's packets unrun (a destruction told there is not in its wins)\n",
-                        name, n, other);
+            std::printf("the %s left with %d of the %s's packets unrun%s\n", name, n, other,
+                        exact ? "" : " (a destruction told there is not in its wins)");
     if (armies)
         std::printf("armies differ on %d planets: each machine draws the planets' growth by its own chance\n", armies);
     for (const side *s : {&host, &user})
