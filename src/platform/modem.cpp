@@ -183,6 +183,13 @@ serialline::status modem::linestate() const
     case state::idle:
         if (dropped_)
             return {"the line has dropped", false};
+        // The program waits on after a failed dial, until ESC.
+        if (failed_ == busy)
+            return {number_ + " is busy" + GIVESUP, false};
+        if (failed_ == noanswer)
+            return {"no answer from " + number_ + GIVESUP, false};
+        if (failed_ != ok)
+            return {"cannot reach " + number_ + GIVESUP, false};
         if (listener_)
             return {"waiting for a call on port " + listeningport() + GIVESUP, false};
         return {};
@@ -235,6 +242,7 @@ void modem::execute(const std::string &line)
     if (i + 1 >= line.size())
         return;
     i += 2;
+    failed_ = ok;
     for (;;) {
         while (i < line.size() && line[i] == ' ')
             ++i;
@@ -317,7 +325,7 @@ bool modem::dial(std::string number)
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *found = nullptr;
     if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) {
-        say(nocarrier);
+        callfailed(nocarrier);
         return true;
     }
     const addrlist guard(found, freeaddrinfo);
@@ -357,8 +365,14 @@ void modem::trynextaddress()
         }
         dialfailed(errno);
     }
+    callfailed(failure_);
+}
+
+void modem::callfailed(result r)
+{
     hangup();
-    say(failure_);
+    failed_ = r;
+    say(r);
 }
 
 void modem::dialfailed(int err)
@@ -371,8 +385,7 @@ void modem::dialfailed(int err)
 void modem::checkdialling()
 {
     if (std::chrono::steady_clock::now() >= giveup_) {
-        hangup();
-        say(noanswer);
+        callfailed(noanswer);
         return;
     }
     pollfd p{call_.get(), POLLOUT, 0};
@@ -516,6 +529,7 @@ void modem::acceptcallers()
     if (!caller)
         return;
     listener_.reset();
+    failed_ = ok;
     nodelay(caller.get());
     call_ = std::move(caller);
     state_ = state::ringing;

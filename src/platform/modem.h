@@ -51,6 +51,7 @@ private:
     bool callergone() const;
     void trynextaddress();
     void dialfailed(int err);
+    void callfailed(result r);
     void checkdialling();
 
     std::string listenat_;
@@ -68,6 +69,7 @@ private:
     std::string number_;         // the number being dialled, as HOST:PORT
     double lastheard_ = 0;       // machine time in milliseconds of the last byte from the call
     bool dropped_ = false;       // the call that was up has ended
+    result failed_ = ok;         // how the last dial failed (ok: it has not), until the next command
 
     // Ringing: machine time in milliseconds of the next ring and of the answer.
     int rings_ = 0;

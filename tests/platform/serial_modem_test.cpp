@@ -494,21 +494,30 @@ TEST_F(modemtest, ACallerWhoHangsUpBeforeTheAnswerStopsTheRinging)
     close(next);
 }
 
+// The result, and the window's title while the program waits on after it
+// (until the next command).
 TEST_F(modemtest, ReportsWhyADialFailed)
 {
-    const std::pair<std::string, std::string> dials[] = {
-        {"127.0.0.1:" + std::to_string(port), "7\r"},   // nobody answers there yet: BUSY
-        {"127.0.0.1:" + std::to_string(freeport()), "7\r"},
-        {"nosuchhost.invalid", "3\r"},                  // no such number: NO CARRIER
-        {"nosuchhost.invalid:2323", "3\r"},
+    const std::string here = "127.0.0.1:" + std::to_string(port), free = "127.0.0.1:" + std::to_string(freeport());
+    const struct {
+        std::string number, result, title;
+    } dials[] = {
+        {here, "7\r", here + " is busy"},   // nobody answers there yet: BUSY
+        {free, "7\r", free + " is busy"},
+        {"nosuchhost.invalid", "3\r", "cannot reach nosuchhost.invalid:2323"},   // no such number: NO CARRIER
+        {"nosuchhost.invalid:99", "3\r", "cannot reach nosuchhost.invalid:99"},
     };
     open(1);
-    for (const auto &[number, result] : dials) {
+    for (const auto &d : dials) {
         command(1, "ATZE0V0");
-        ASSERT_EQ(hmdial(1, number.c_str()), 0);
+        EXPECT_EQ(pc::titlestate(), "") << d.number;
+        ASSERT_EQ(hmdial(1, d.number.c_str()), 0);
         const heard h = hear({1}, [](const heard &sofar) { return !sofar[0].empty(); });
-        EXPECT_EQ(joined(h[0]), result) << number;
+        EXPECT_EQ(joined(h[0]), d.result) << d.number;
+        EXPECT_EQ(pc::titlestate(), d.title + " \u2014 ESC gives up");
     }
+    command(1, "AT");
+    EXPECT_EQ(pc::titlestate(), "");
 }
 
 TEST_F(modemtest, ABarePortAnswersOnEveryAddress)
