@@ -368,6 +368,8 @@ void modem::trynextaddress()
     callfailed(failure_);
 }
 
+// The dial is over without a call (each address's own failure is
+// dialfailed's).
 void modem::callfailed(result r)
 {
     hangup();
