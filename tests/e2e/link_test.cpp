@@ -208,7 +208,9 @@ private:
                 if (n <= 0) {
                     open[d] = false;
                     shutdown(to[d], SHUT_WR);
-                } else if (write(to[d], buf, size_t(n)) != n) {
+                } else if (send(to[d], buf, size_t(n), MSG_NOSIGNAL) != n) {
+                    // The side that left first (the user, at its ESC) must
+                    // not end the test with SIGPIPE.
                     open[d] = false;
                 }
             }
