@@ -110,24 +110,42 @@ TEST(startup, TheHostSavesTheGalaxyEveryTenMinutes)
         }
 }
 
+// XDG_DATA_HOME set for the length of a test.
+struct xdgdatahome {
+    std::string saved;
+    bool had;
+    explicit xdgdatahome(const std::filesystem::path &to)
+    {
+        const char *old = std::getenv("XDG_DATA_HOME");
+        had = old != nullptr;
+        saved = old ? old : "";
+        setenv("XDG_DATA_HOME", to.c_str(), 1);
+    }
+    ~xdgdatahome()
+    {
+        if (had)
+            setenv("XDG_DATA_HOME", saved.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+};
+
 // Started from the desktop, the host runs in the XDG data folder's vextara,
 // made on the first run and given the shipped files, which later runs keep
-// as the game left them.
-TEST(startup, TheDesktopStartKeepsTheFilesInAFolderOfItsOwn)
+// as the game left them.  Two starts of the desktop's start script, in the
+// temporary folder dir.
+void startstwice(const std::filesystem::path &start, const std::filesystem::path &dir)
 {
-    tempdir dir;
-    const auto start = std::filesystem::path(VX_HOSTPLAYER).parent_path() / "vextara-start";
-    const auto folder = dir.path() / "data" / "vextara";
-    const char *old = std::getenv("XDG_DATA_HOME");
-    const std::string saved = old ? old : "";
-    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
-    writekeys(dir.path() / "keys", "Enter \"1\" Enter \"5\" Enter \"10\" Enter \"15\" Enter n @10 Esc Esc");
+    const auto folder = dir / "data" / "vextara";
+    const xdgdatahome xdg(dir / "data");
+    std::filesystem::create_directories(dir);
+    writekeys(dir / "keys", "Enter \"1\" Enter \"5\" Enter \"10\" Enter \"15\" Enter n @10 Esc Esc");
     std::vector<std::string> args{"hostplayer"};
-    for (const std::string &a : headless((dir.path() / "keys").string()))
+    for (const std::string &a : headless((dir / "keys").string()))
         args.push_back(a);
     for (int run = 0; run < 2; ++run) {
-        program p(start.string(), dir.path() / "desktop", args);
-        ASSERT_EQ(p.wait(std::chrono::seconds(30)), 0) << p.output();
+        program p(start.string(), dir / "desktop", args);
+        ASSERT_EQ(p.wait(std::chrono::seconds(30)), 0) << start << ": " << p.output();
         EXPECT_EQ(p.output().find("not found"), std::string::npos) << "every file is in the folder: " << p.output();
         EXPECT_TRUE(std::filesystem::exists(folder / "state.json")) << "the host ran in the folder";
         if (run == 0) {
@@ -138,10 +156,65 @@ TEST(startup, TheDesktopStartKeepsTheFilesInAFolderOfItsOwn)
         }
     }
     EXPECT_EQ(readfile(folder / "keydefs.dat"), "545 4471 14624 1589 7181") << "a later start keeps the files";
-    if (old)
-        setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
+}
+
+TEST(startup, TheDesktopStartKeepsTheFilesInAFolderOfItsOwn)
+{
+    tempdir dir;
+    startstwice(std::filesystem::path(VX_HOSTPLAYER).parent_path() / "vextara-start", dir.path());
+}
+
+// The lines of a desktop entry whose key is Exec, in order.
+std::vector<std::string> execlines(const std::filesystem::path &entry)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(readfile(entry));
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("Exec=", 0) == 0)
+            lines.push_back(l.substr(5));
+    return lines;
+}
+
+// Installed under any prefix (a staging DESTDIR too), the start finds the
+// programs and the shipped data where the install put them, and the desktop
+// entry names it by its full path, quoted as the entry's Exec asks when the
+// path holds a blank.
+TEST(startup, AnInstallRunsWhereItIsPut)
+{
+    struct installcase {
+        std::string prefix;        // under the test's folder unless absolute
+        std::string destdir;       // under the test's folder, or none
+        std::string quote;         // around the start's path in Exec
+    };
+    const installcase cases[] = {
+        {"games", "", ""},
+        {"my games", "", "\""},
+        {"/opt/vextara", "stage", ""},
+    };
+    for (const installcase &c : cases) {
+        SCOPED_TRACE(c.prefix);
+        tempdir dir;
+        const std::filesystem::path prefix = c.prefix[0] == '/' ? c.prefix : (dir.path() / c.prefix).string();
+        std::vector<std::string> args{"--install", std::filesystem::path(VX_HOSTPLAYER).parent_path().string(),
+                                      "--prefix", prefix.string()};
+        std::filesystem::path root = prefix;
+        if (!c.destdir.empty()) {
+            args.insert(args.begin(), {"DESTDIR=" + (dir.path() / c.destdir).string(), VX_CMAKE});
+            root = dir.path() / c.destdir / prefix.relative_path();
+        }
+        program install(c.destdir.empty() ? VX_CMAKE : "/usr/bin/env", dir.path() / "install", args);
+        ASSERT_EQ(install.wait(std::chrono::seconds(60)), 0) << install.output();
+
+        const std::string start = (prefix / "bin" / "vextara-start").string();
+        EXPECT_EQ(execlines(root / "share/applications/vextara.desktop"),
+                  (std::vector<std::string>{c.quote + start + c.quote + " hostplayer",
+                                            c.quote + start + c.quote + " userplayer"}));
+        startstwice(root / "bin" / "vextara-start", dir.path() / "run");
+        // Through a link to it, as from a folder on the PATH.
+        std::filesystem::create_directories(dir.path() / "onpath");
+        std::filesystem::create_symlink(root / "bin" / "vextara-start", dir.path() / "onpath" / "vextara-start");
+        startstwice(dir.path() / "onpath" / "vextara-start", dir.path() / "linked");
+    }
 }
 
 } // namespace

@@ -21,19 +21,36 @@ install(FILES
   ${CMAKE_SOURCE_DIR}/data/keydefs.dat
   ${CMAKE_BINARY_DIR}/images.dat
   DESTINATION ${CMAKE_INSTALL_DATADIR}/vextara)
-install(FILES ${CMAKE_SOURCE_DIR}/data/vextara.desktop
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-# The desktop's start: the installed one finds the programs and the data
-# where they are installed; the build tree's, for the tests, finds them in
-# the build tree.
-set(VX_START_BIN ${CMAKE_INSTALL_FULL_BINDIR})
-set(VX_START_DATA ${CMAKE_INSTALL_FULL_DATADIR}/vextara)
-configure_file(${CMAKE_SOURCE_DIR}/data/vextara-start.in ${CMAKE_BINARY_DIR}/install/vextara-start @ONLY)
+# The desktop's start lies beside the programs and finds the shipped data
+# from where it lies itself, so an install works wherever it is put (a
+# prefix given to cmake --install, a staging DESTDIR, a moved tree).  The
+# build tree's copy, for the tests, finds the build tree's.
+function(vx_start_script output data)
+  string(REPLACE "'" "'\\''" data "${data}")
+  set(VX_START_DATA "'${data}'")
+  configure_file(${CMAKE_SOURCE_DIR}/data/vextara-start.in ${output} @ONLY)
+endfunction()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_DATADIR}")
+  vx_start_script(${CMAKE_BINARY_DIR}/install/vextara-start "${CMAKE_INSTALL_FULL_DATADIR}/vextara")
+else()
+  file(RELATIVE_PATH VX_BIN_TO_DATA /root/${CMAKE_INSTALL_BINDIR} /root/${CMAKE_INSTALL_DATADIR}/vextara)
+  vx_start_script(${CMAKE_BINARY_DIR}/install/vextara-start "${VX_BIN_TO_DATA}")
+endif()
 install(PROGRAMS ${CMAKE_BINARY_DIR}/install/vextara-start DESTINATION ${CMAKE_INSTALL_BINDIR})
-set(VX_START_BIN ${CMAKE_BINARY_DIR})
-set(VX_START_DATA ${CMAKE_BINARY_DIR}/share/vextara)
-configure_file(${CMAKE_SOURCE_DIR}/data/vextara-start.in ${CMAKE_BINARY_DIR}/vextara-start @ONLY)
+vx_start_script(${CMAKE_BINARY_DIR}/vextara-start share/vextara)
+
+# A desktop entry runs its Exec without the user's PATH in mind, so it names
+# the start by its full path, known only when the install runs: the prefix
+# of cmake --install --prefix is the install's CMAKE_INSTALL_PREFIX, not the
+# configured one.
+install(CODE "
+  set(VX_ENTRY_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
+  set(VX_ENTRY_IN [[${CMAKE_SOURCE_DIR}/data/vextara.desktop]])
+  set(VX_ENTRY_OUT [[${CMAKE_BINARY_DIR}/install/vextara.desktop]])
+  include([[${CMAKE_SOURCE_DIR}/tools/desktopentry.cmake]])
+")
+install(FILES ${CMAKE_BINARY_DIR}/install/vextara.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/share/vextara/images.dat
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/share/vextara
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/universe.dat ${CMAKE_SOURCE_DIR}/data/keydefs.dat
