@@ -1,4 +1,4 @@
-# make play: install what is missing, build, start hostplayer in run/.
+# make play: install what is missing, build the programs and their tools, start hostplayer in run/.
 # make test: install what is missing, build, run every test.
 BUILD ?= build
 CHECK ?= build-check
@@ -21,8 +21,9 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
 
+# The two programs and the tools the README names beside them.
 programs: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j$(JOBS) --target hostplayer userplayer
+	cmake --build $(BUILD) -j$(JOBS) --target hostplayer userplayer vxline robotmatch
 
 play: programs
 	mkdir -p run

@@ -136,7 +136,8 @@ void help()
         "  --robot-keys FILE       write the robot's keystrokes as a key script\n"
         "  --fullscreen            start the window in full screen\n"
         "  --scale N               the window at N times the screen's size\n"
-        "  --help, --version\n",
+        "  --help, --version\n"
+        "The keys of the game: h shows them while you play; README.md, under Keys, has them all.\n",
         progname.c_str());
 }
 

@@ -94,6 +94,20 @@ TEST(commandline, helpAndVersionEndTheProgramWell)
     EXPECT_EXIT(boot({"--version"}), ExitedWithCode(0), "");
 }
 
+// The help's last line sends a newcomer to the keys: to the README's part
+// of that name.
+TEST(commandline, theHelpEndsWithWhereTheKeysAre)
+{
+    FILE *p = popen((std::string(VX_HOSTPLAYER) + " --help").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string last;
+    for (char line[200]; fgets(line, sizeof line, p);)
+        last = line;
+    EXPECT_EQ(pclose(p), 0);
+    EXPECT_NE(last.find("README.md, under Keys"), std::string::npos) << last;
+    EXPECT_NE(readfile(std::string(VX_SOURCE_DIR) + "/README.md").find("\n## Keys\n"), std::string::npos);
+}
+
 // The version that the project's build file gives.
 std::string projectversion()
 {
