@@ -21,22 +21,22 @@ constexpr int ROWS = 40, ENTRIES = 80;
 
 // The file's numbers in row-major order.  A token that is no keystroke code
 // (not a number, or outside the 16-bit codes) ends the table there; what is
-// not read stays 0.
+// not read stays 0.  The message names the token by its place only: a
+// damaged file's bytes are nothing to put on a terminal.
 void readkeycodes(const std::string &text)
 {
-    const char *at = text.c_str();
+    const char *at = text.data(), *const end = text.data() + text.size();
     for (int n = 0; n < ROWS * ENTRIES; ++n) {
-        while (std::isspace(static_cast<unsigned char>(*at)))
+        while (at < end && std::isspace(static_cast<unsigned char>(*at)))
             ++at;
-        if (!*at)
+        if (at == end)
             return;   // a short file: the remaining rows stay empty
-        const char *start = at;
         const bool negative = *at == '-';
         if (*at == '-' || *at == '+')
             ++at;
         int32_t v = 0;
         bool digits = false, inrange = true;
-        for (; std::isdigit(static_cast<unsigned char>(*at)); ++at) {
+        for (; at < end && std::isdigit(static_cast<unsigned char>(*at)); ++at) {
             digits = true;
             v = v * 10 + (*at - '0');
             if (v > 65535)
@@ -44,9 +44,14 @@ void readkeycodes(const std::string &text)
         }
         if (negative)
             v = -v;
-        if (!digits || !inrange || v < -32768) {
-            std::fprintf(stderr, "%s: number %d (\"%.12s\") is not a keystroke code; the macros stop there\n",
-                         KEYDEFS, n + 1, start);
+        if (!digits) {
+            std::fprintf(stderr, "%s: word %d is not a number; the macros stop there\n", KEYDEFS, n + 1);
+            return;
+        }
+        if (!inrange || v < -32768) {
+            std::fprintf(stderr,
+                         "%s: number %d is outside the keystroke codes (-32768 to 65535); the macros stop there\n",
+                         KEYDEFS, n + 1);
             return;
         }
         fkeys[n / ENTRIES][n % ENTRIES] = int16_t(v);

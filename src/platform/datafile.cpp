@@ -90,4 +90,9 @@ databytes readdatafile(const std::string &name, const std::string_view *builtin)
 bool datafileswritable() { return !pc::replaying(); }
 
 // Also on the text screen, for a player who started the game from a desktop.
-void unusabledatafile(const char *name, const std::string &what) { pcfatal(2, "%s: %s", name, what.c_str()); }
+void unusabledatafile(const char *name, const std::string &what, const char *advice)
+{
+    if (advice)
+        pcfatal(2, "%s: %s\n%s", name, what.c_str(), advice);
+    pcfatal(2, "%s: %s", name, what.c_str());
+}

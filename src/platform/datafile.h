@@ -28,6 +28,6 @@ databytes readdatafile(const std::string &name, const std::string_view *builtin 
 bool datafileswritable();
 
 // A data file that is present but unusable: the message goes to standard
-// error (and on the text screen) as "name: what" and the program ends with
-// status 2.
-[[noreturn]] void unusabledatafile(const char *name, const std::string &what);
+// error (and on the text screen) as "name: what", with a line of advice
+// below it when there is one, and the program ends with status 2.
+[[noreturn]] void unusabledatafile(const char *name, const std::string &what, const char *advice = nullptr);

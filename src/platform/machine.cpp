@@ -450,7 +450,10 @@ void pcfatal(int code, const char *format, ...)
     pc::setgraphicsmode(false);
     if (pc::cursorcol() != 0)
         cputs("\r\n");
-    cprintf("%s\r\n", text);
+    std::string lines;
+    for (const char *c = text; *c; ++c)
+        lines += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
+    cprintf("%s\r\n", lines.c_str());
     pcexit(code);
 }
 

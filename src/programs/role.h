@@ -9,6 +9,10 @@
 extern const char *const roletitle;
 extern const char *const rolename;
 
+// What a player can do about a universe.dat that cannot be used, told below
+// what is wrong with it: the host keeps its last save in universe.bak.
+extern const char *const universeadvice;
+
 // At start-up: the host enters its own ship in pmap; the user side's ship
 // gets its id only when the host registers it.
 void registerlocalship();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/datafile.h"
+#include "programs/role.h"
 #include "world/builtin.h"
 #include "world/universe.h"
 #include "world/world.h"
@@ -19,7 +20,7 @@ const char *const UNIVERSE = "universe.dat";
 {
     char where[120];
     std::snprintf(where, sizeof where, "record %d (%s): %s", record, names[record - 1].name, what);
-    unusabledatafile(UNIVERSE, where);
+    unusabledatafile(UNIVERSE, where, universeadvice);
 }
 
 // Reads "%s %d %d %d %d %d %d %d %d %d %d": a word, then ten decimal numbers,
@@ -94,7 +95,7 @@ void universereadin()
     const std::string_view builtin = builtincopy(builtin_universe, builtin_universe_size);
     const databytes file = readdatafile(UNIVERSE, &builtin);
     if (file.from == datafrom::error)
-        unusabledatafile(UNIVERSE, "cannot read: " + file.error);
+        unusabledatafile(UNIVERSE, "cannot read: " + file.error, universeadvice);
     if (file.from == datafrom::builtin)
         std::fprintf(stderr, "%s: not found, using the built-in galaxy\n", UNIVERSE);
     const std::string &text = file.bytes;

@@ -97,4 +97,52 @@ TEST(datafiles, AnUnreadableKeyFileLeavesTheFunctionKeysEmpty)
     }
 }
 
+// Random bytes as keydefs.dat, control and escape bytes among them: the
+// program says on standard error which file and what is wrong, in printable
+// text only, and plays on.
+TEST(datafiles, AGarbageKeyFileIsToldOfWithoutItsBytes)
+{
+    std::string garbage("\x1b[2J\x1b]0;owned\x07", 15);
+    unsigned seed = 7;
+    for (int i = 0; i < 4096; ++i) {
+        seed = seed * 1103515245 + 12345;
+        garbage += char(seed >> 16);
+    }
+    tempdir dir;
+    writefile(dir.path() / "keydefs.dat", garbage);
+    writekeys(dir.path() / "keys", PLAY);
+    program p("/bin/sh", dir.path(),
+              {"-c", std::string("exec \"$0\" --headless --clock=fast --keys keys 2>err.txt"), VX_HOSTPLAYER});
+    ASSERT_EQ(p.wait(std::chrono::seconds(30)), 0) << p.output() << readfile(dir.path() / "err.txt");
+    const std::string err = readfile(dir.path() / "err.txt");
+    EXPECT_NE(err.find("keydefs.dat: word 1 is not a number; the macros stop there\n"), std::string::npos) << err;
+    for (const char c : err)
+        EXPECT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << "byte " << int(static_cast<unsigned char>(c));
+    EXPECT_EQ(readfile(dir.path() / "keydefs.dat"), garbage);
+}
+
+// A universe.dat that cannot be used: below what is wrong, what to do about
+// it, for the host with its saves and for the user side without.
+TEST(datafiles, AnUnusableGalaxyFileSaysWhatToDo)
+{
+    const struct { const char *exe, *advice; } cases[] = {
+        {VX_HOSTPLAYER, "universe.bak holds the last save: copy it over, or delete universe.dat for the built-in galaxy"},
+        {VX_USERPLAYER, "delete universe.dat for the built-in galaxy: the host's takes its place when you connect"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.exe);
+        tempdir dir;
+        writefile(dir.path() / "universe.dat", "Eridani 0 4 zero 0 0 0 0 0 0 0\n");
+        writekeys(dir.path() / "keys", PLAY);
+        program p("/bin/sh", dir.path(),
+                  {"-c", std::string("exec \"$0\" --headless --clock=fast --keys keys 2>err.txt"), c.exe});
+        ASSERT_EQ(p.wait(std::chrono::seconds(30)), 2) << p.output();
+        EXPECT_EQ(readfile(dir.path() / "err.txt"), std::string("universe.dat: record 1 (Eridani): a field that is not "
+                                                               "a whole number\n") + c.advice + "\n");
+        EXPECT_NE(p.output().find(std::string("a whole number\n") + c.advice + "\n"), std::string::npos)
+            << "on the text screen too: " << p.output();
+        EXPECT_EQ(readfile(dir.path() / "universe.dat"), "Eridani 0 4 zero 0 0 0 0 0 0 0\n");
+    }
+}
+
 } // namespace

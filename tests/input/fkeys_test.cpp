@@ -66,6 +66,28 @@ TEST_F(FunctionKeys, LoadingStopsAtTheFirstTokenThatIsNoKeystroke)
     }
 }
 
+// A damaged file's bytes never reach the terminal: the message names the
+// file, the word's place and what is wrong with it, in printable text.
+TEST_F(FunctionKeys, ADamagedFileIsToldOfInPrintableText)
+{
+    const std::string binary("\x1b[2J\x1b]0;x\x07\x9b\xff\x01\x7f\xc3\x28", 15);
+    const struct { std::string text; int16_t first; const char *said; } cases[] = {
+        {binary, 0, "keydefs.dat: word 1 is not a number; the macros stop there\n"},
+        {"545 4471 " + binary, 545, "keydefs.dat: word 3 is not a number; the macros stop there\n"},
+        {"545 " + std::string(1, '\0') + " 7", 545, "keydefs.dat: word 2 is not a number; the macros stop there\n"},
+        {"545 4471 99999" + binary, 545,
+         "keydefs.dat: number 3 is outside the keystroke codes (-32768 to 65535); the macros stop there\n"},
+    };
+    for (const auto &c : cases) {
+        const std::string said = load(c.text);
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(fkeys[0][0], c.first);
+        EXPECT_EQ(fkeys[0][2], 0);
+        for (const char ch : said)
+            EXPECT_TRUE(ch == '\n' || (ch >= ' ' && ch <= '~')) << int(static_cast<unsigned char>(ch));
+    }
+}
+
 TEST_F(FunctionKeys, NumbersFillTheRowsInOrderAndStopAt3200)
 {
     std::string text;

@@ -112,6 +112,23 @@ TEST(Universe, AnUnusableFileEndsTheProgramWithStatus2)
     }
 }
 
+// Below what is wrong, what the player can do about it: the host keeps its
+// last save in universe.bak.
+TEST(Universe, TheMessageOfAnUnusableFileSaysWhatToDo)
+{
+    const char *const advice = "\nuniverse\\.bak holds the last save: copy it over, or delete universe\\.dat for "
+                               "the built-in galaxy\n";
+    for (const bool directory : {false, true}) {
+        tempdir dir;
+        if (directory)
+            std::filesystem::create_directory("universe.dat");
+        else
+            writefile("universe.dat", "Eridani 0 4 zero 0 0 0 0 0 0 0\n");
+        EXPECT_EXIT(universereadin(), testing::ExitedWithCode(2),
+                    std::string("universe.dat: ") + (directory ? "cannot read" : "record 1") + "[^\n]*" + advice);
+    }
+}
+
 TEST(Universe, AMissingFileGivesTheBuiltInGalaxy)
 {
     tempdir dir;

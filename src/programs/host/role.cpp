@@ -8,6 +8,8 @@
 
 const char *const roletitle = "\n\r                            HOST Player System";
 const char *const rolename = "host";
+const char *const universeadvice =
+    "universe.bak holds the last save: copy it over, or delete universe.dat for the built-in galaxy";
 
 void registerlocalship() { pmap[thisplayer->ship.id] = thisplayer; }
 

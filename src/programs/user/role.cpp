@@ -5,6 +5,8 @@
 
 const char *const roletitle = "\n\r                            USER Player System";
 const char *const rolename = "user";
+const char *const universeadvice =
+    "delete universe.dat for the built-in galaxy: the host's takes its place when you connect";
 
 void registerlocalship() {}
 
