@@ -1,9 +1,13 @@
 #include "platform/window/speakerout.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
 #include <thread>
 
 namespace pc {
@@ -18,6 +22,73 @@ constexpr size_t LOW = 40 * MS, HIGH = 60 * MS;
 constexpr size_t MOST = 1000 * MS;
 
 int64_t sampleat(double ms) { return std::llround(ms * AUDIORATE / 1000.0); }
+
+// ALSA's library tells each step of a failed opening on standard error
+// itself, eight or ten lines on a machine without a sound card, where the
+// one "no sound" line says all a player needs.  Its reports are held back
+// while the device is opened and printed as the library prints them
+// afterwards.  The library is reached at run time, where it is there at all,
+// so that the program needs it no more than SDL does.
+namespace alsa {
+
+using reporter = void (*)(const char *file, int line, const char *function, int err, const char *fmt, ...);
+
+std::atomic<bool> opening{false};
+const char *(*describe)(int err) = nullptr;
+
+void report(const char *file, int line, const char *function, int err, const char *fmt, ...)
+{
+    if (opening.load())
+        return;
+    std::fprintf(stderr, "ALSA lib %s:%i:(%s) ", file, line, function);
+    va_list args;
+    va_start(args, fmt);
+    std::vfprintf(stderr, fmt, args);
+    va_end(args);
+    if (err != 0)
+        std::fprintf(stderr, ": %s", describe ? describe(err) : std::strerror(err < 0 ? -err : err));
+    std::fputc('\n', stderr);
+}
+
+template <typename F>
+F symbol(void *library, const char *name)
+{
+    F f = nullptr;
+    if (void *at = dlsym(library, name))
+        std::memcpy(&f, &at, sizeof f);
+    return f;
+}
+
+// Once a process: the library stays loaded, with its reports coming here.
+void takereports()
+{
+    static const bool taken = [] {
+        void *library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return false;
+        const auto sethandler = symbol<int (*)(reporter)>(library, "snd_lib_error_set_handler");
+        if (!sethandler) {
+            dlclose(library);
+            return false;
+        }
+        describe = symbol<const char *(*)(int)>(library, "snd_strerror");
+        sethandler(report);
+        return true;
+    }();
+    (void)taken;
+}
+
+// The device's opening, with the library's reports held back.
+struct quietopening {
+    quietopening()
+    {
+        takereports();
+        opening = true;
+    }
+    ~quietopening() { opening = false; }
+};
+
+} // namespace alsa
 
 } // namespace
 
@@ -42,6 +113,7 @@ size_t silencetoqueue(size_t due, size_t queued, size_t low, size_t high)
 
 speakerout::speakerout(double nowms) : originms(nowms)
 {
+    const alsa::quietopening quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "no sound: %s\n", SDL_GetError());
         return;
