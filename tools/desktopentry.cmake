@@ -1,12 +1,17 @@
-# Run by the install: the desktop entry with its Exec naming the installed
-# start by its full path under the prefix the install is run with.
-# VX_ENTRY_BINDIR (relative to the prefix, or absolute), VX_ENTRY_IN and
-# VX_ENTRY_OUT are set by the install rule that includes this.
-set(start "${VX_ENTRY_BINDIR}")
-if(NOT IS_ABSOLUTE "${start}")
-  set(start "${CMAKE_INSTALL_PREFIX}/${start}")
-endif()
-cmake_path(NORMAL_PATH start)
+# Run by the install: the desktop entry, written straight into its place,
+# with its Exec naming the installed start by its full path under the
+# prefix the install is run with.  VX_ENTRY_BINDIR and VX_ENTRY_DATADIR
+# (relative to the prefix, or absolute) and VX_ENTRY_IN are set by the
+# install rule that includes this.
+function(vx_underprefix dir out)
+  if(NOT IS_ABSOLUTE "${dir}")
+    set(dir "${CMAKE_INSTALL_PREFIX}/${dir}")
+  endif()
+  cmake_path(NORMAL_PATH dir)
+  set(${out} "${dir}" PARENT_SCOPE)
+endfunction()
+
+vx_underprefix("${VX_ENTRY_BINDIR}" start)
 string(APPEND start "/vextara-start")
 # A path with a reserved character is quoted as the Exec key asks, with
 # " ` $ and \ escaped inside the quotes; then, as in every string value of
@@ -20,4 +25,12 @@ endif()
 string(REPLACE "\\" "\\\\" start "${start}")
 string(REPLACE "%" "%%" start "${start}")
 set(VX_START_EXEC "${start}")
-configure_file("${VX_ENTRY_IN}" "${VX_ENTRY_OUT}" @ONLY)
+
+# Made here rather than in the build tree, which the install may not be
+# allowed to write to; listed in the install's manifest as a file installed
+# by the usual rules is.
+vx_underprefix("${VX_ENTRY_DATADIR}/applications" entries)
+set(entry "${entries}/vextara.desktop")
+message(STATUS "Installing: $ENV{DESTDIR}${entry}")
+configure_file("${VX_ENTRY_IN}" "$ENV{DESTDIR}${entry}" @ONLY)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${entry}")

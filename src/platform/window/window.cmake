@@ -46,11 +46,10 @@ vx_start_script(${CMAKE_BINARY_DIR}/vextara-start share/vextara)
 # configured one.
 install(CODE "
   set(VX_ENTRY_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
+  set(VX_ENTRY_DATADIR [[${CMAKE_INSTALL_DATADIR}]])
   set(VX_ENTRY_IN [[${CMAKE_SOURCE_DIR}/data/vextara.desktop]])
-  set(VX_ENTRY_OUT [[${CMAKE_BINARY_DIR}/install/vextara.desktop]])
   include([[${CMAKE_SOURCE_DIR}/tools/desktopentry.cmake]])
 ")
-install(FILES ${CMAKE_BINARY_DIR}/install/vextara.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/share/vextara/images.dat
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/share/vextara
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/universe.dat ${CMAKE_SOURCE_DIR}/data/keydefs.dat
