@@ -13,6 +13,12 @@
 #include "world/trig.h"
 #include "world/universe.h"
 
+// The day the programs were built, unless the build names another.
+#ifdef VX_TITLE_DATE
+#define TITLEDATE VX_TITLE_DATE
+#else
+#define TITLEDATE __DATE__
+#endif
 
 namespace {
 
@@ -45,7 +51,7 @@ void copyrite()
     cprintf("\n\r");
     textcolor(14);
     cprintf("\n\r                               EGA Version - 1.0");
-    cprintf("\n\r                                  %s", __DATE__);
+    cprintf("\n\r                                  %s", TITLEDATE);
     cprintf("\n\r");
     textcolor(5);
     cprintf("%s", roletitle);

@@ -82,19 +82,58 @@ struct tactical {
     bool shown() const { return statuswhite > 100 && centrecoloured > 20; }
 };
 
-struct textmatch;
-textmatch findtext(const picture &p, const std::string &text);
-
-// The title screen is up (and the program waits for RETURN) once the
-// window shows some text.
-bool titleshown(const picture &p)
+// Where a line of text stands on the window's picture: the text cell (row
+// and column) at which the picture's lit pixels best match the text drawn
+// in the console font, and the share of the text's pixels that match there.
+// The picture is sampled at the middle of each of the 640 x 350 screen
+// pixels it shows.
+struct textmatch {
+    int row = -1, col = -1;
+    double share = 0;
+};
+textmatch findtext(const picture &p, const std::string &text)
 {
-    int lit = 0;
-    for (int y = 0; y < p.height; y += 2)
-        for (int x = 0; x < p.width; x += 2)
-            lit += p.at(x, y)[0] > 128;
-    return lit > 200;
+    const int len = int(text.size()), w = len * 8;
+    if (len == 0 || len > pc::TEXTCOLS || p.width <= 0)
+        return {};
+    pc::resettextscreen();
+    cputs(text.c_str());
+    std::vector<uint8_t> want;
+    pc::renderscreen(want);
+    pc::resettextscreen();
+    std::vector<uint8_t> lit(size_t(pc::GRAFW) * pc::GRAFH);
+    for (int y = 0; y < pc::GRAFH; ++y) {
+        const int shown = int((double(y) + 0.5) * p.height / pc::GRAFH);
+        for (int x = 0; x < pc::GRAFW; ++x) {
+            const uint8_t *px = p.at(int((double(x) + 0.5) * p.width / pc::GRAFW), shown);
+            lit[size_t(y) * pc::GRAFW + size_t(x)] = px[0] + px[1] + px[2] > 3 * 96;
+        }
+    }
+    textmatch best;
+    for (int row = 0; row < pc::TEXTROWS; ++row)
+        for (int col = 0; col + len <= pc::TEXTCOLS; ++col) {
+            int same = 0;
+            for (int y = 0; y < 14; ++y) {
+                const uint8_t *on = lit.data() + size_t(row * 14 + y) * pc::GRAFW + size_t(col) * 8;
+                const uint8_t *drawn = want.data() + size_t(y) * pc::GRAFW;
+                for (int x = 0; x < w; ++x)
+                    same += on[x] == (drawn[x] != 0);
+            }
+            const double share = double(same) / (w * 14);
+            if (share > best.share)
+                best = {row, col, share};
+        }
+    return best;
 }
+
+// Whether the window shows that text somewhere, as the game writes it.
+auto showing(const std::string &text)
+{
+    return [text](const picture &p) { return findtext(p, text).share > 0.97; };
+}
+
+// The title screen is up, and the program waits for RETURN.
+const std::string TITLEPROMPT = "Press <RETURN> to Start";
 
 class window : public xtest {
 protected:
@@ -111,7 +150,7 @@ protected:
         EXPECT_FALSE(id.empty()) << "no hostplayer window was mapped within 30 s: " << p->output();
         if (id.empty())
             return p;
-        if (!awaiton(id, titleshown)) {
+        if (!awaiton(id, showing(TITLEPROMPT))) {
             ADD_FAILURE() << "the title screen did not come within 30 s: " << p->output();
             return p;
         }
@@ -234,40 +273,6 @@ TEST_F(window, aTorpedoLaunchSoundsThreeThousandHertzForThirtyMilliseconds)
     EXPECT_NEAR(hz, 3000.0, 15.0);
 }
 
-// Where a line of text stands on the window's picture: the text row whose
-// lit pixels best match the text drawn in the console font at column 1, and
-// the share of the text's pixels that match there.  The picture is sampled
-// at the middle of each of the 350 screen rows it shows.
-struct textmatch {
-    int row = -1;
-    double share = 0;
-};
-textmatch findtext(const picture &p, const std::string &text)
-{
-    pc::resettextscreen();
-    cputs(text.c_str());
-    std::vector<uint8_t> want;
-    pc::renderscreen(want);
-    pc::resettextscreen();
-    const int w = int(text.size()) * 8;
-    textmatch best;
-    for (int row = 0; row < pc::TEXTROWS; ++row) {
-        int same = 0;
-        for (int y = 0; y < 14; ++y) {
-            const int shown = int((double(row * 14 + y) + 0.5) * p.height / pc::GRAFH);
-            for (int x = 0; x < w; ++x) {
-                const uint8_t *px = p.at(x * p.width / pc::GRAFW, shown);
-                const bool lit = px[0] + px[1] + px[2] > 3 * 96;
-                same += lit == (want[size_t(y) * pc::GRAFW + size_t(x)] != 0);
-            }
-        }
-        const double share = double(same) / (w * 14);
-        if (share > best.share)
-            best = {row, share};
-    }
-    return best;
-}
-
 // A port that cannot be opened ends the program, but the window stays with
 // the message until a key is pressed.
 TEST_F(window, AFailedOpeningStaysOnScreenUntilAKeyAndEndsWithStatus1)
@@ -283,7 +288,8 @@ TEST_F(window, AFailedOpeningStaysOnScreenUntilAKeyAndEndsWithStatus1)
     std::this_thread::sleep_for(std::chrono::seconds(1));   // it stays: this is what is tested
     shot = photograph(*x, id);
     const textmatch m = findtext(shot, "Open Failure");
-    EXPECT_GT(m.share, 0.97) << "\"Open Failure\" is not on the window (best row " << m.row << ")";
+    EXPECT_GT(m.share, 0.97) << "\"Open Failure\" is not on the window (best row " << m.row << ", column " << m.col
+                             << ")";
     EXPECT_EQ(x->title(id), closing);
     EXPECT_EQ(p->wait(std::chrono::seconds(0)), -1) << "the program waits for a key";
 
@@ -335,7 +341,7 @@ TEST_F(window, TheTitleTellsTheLineAtEachStage)
     }
     const std::string userwin = x->findwindow("userplayer", std::chrono::seconds(30));
     ASSERT_FALSE(userwin.empty()) << "no userplayer window was mapped within 30 s: " << user->output();
-    ASSERT_TRUE(awaiton(userwin, titleshown)) << "the title screen did not come within 30 s: " << user->output();
+    ASSERT_TRUE(awaiton(userwin, showing(TITLEPROMPT))) << "the title screen did not come within 30 s: " << user->output();
     x->type(userwin, DESIGN);
     ASSERT_TRUE(awaiton(userwin, [](const picture &pic) { return tactical(pic).statuswhite > 100; }))
         << "the user's game screen did not come within 30 s";
@@ -344,7 +350,7 @@ TEST_F(window, TheTitleTellsTheLineAtEachStage)
     auto dial = [&](const std::string &number) {
         x->type(userwin, "ctrl+d");
         x->type(userwin, "1 Return 2400 Return");
-        ASSERT_TRUE(awaiton(userwin, [](const picture &pic) { return findtext(pic, "Number to dial?").share > 0.97; }))
+        ASSERT_TRUE(awaiton(userwin, showing("Number to dial?")))
             << "the user's modem set-up did not end within 30 s";
         x->typetext(userwin, number);
         x->type(userwin, "Return");
