@@ -4,7 +4,7 @@
 set -e
 packages="cmake make g++ pkg-config libgtest-dev libpng-dev zlib1g-dev libsdl2-dev nlohmann-json3-dev console-setup-linux hershey-fonts-data"
 if [ "$1" = "--test" ]; then
-    packages="$packages xvfb xdotool clang libclang-rt-14-dev"
+    packages="$packages xvfb xdotool openbox clang libclang-rt-14-dev"
 fi
 missing=""
 for p in $packages; do

@@ -92,10 +92,12 @@ bool personkey(uint16_t key)
         record(key);   // a replay of the record ends here too
         _asiexit(0);
     }
-    if (pc::settings().robot)
-        personesc = true;
+    // A key the full buffer refuses leaves no mark: typed again once there
+    // is room, it enters as if typed then.
     if (!put(key))
         return false;
+    if (pc::settings().robot)
+        personesc = true;
     if (!pc::replaying())
         pc::tapkey(key);
     return true;

@@ -134,7 +134,7 @@ void help()
         "  --robot-ship R,W,T,P    the robot's race, warp, torpedoes and phaser setting\n"
         "  --dial HOST:PORT        where the robot calls (default 127.0.0.1:2323)\n"
         "  --robot-keys FILE       write the robot's keystrokes as a key script\n"
-        "  --fullscreen            start the window in full screen\n"
+        "  --fullscreen            start the window in full screen (Alt+Enter switches)\n"
         "  --scale N               the window at N times the screen's size\n"
         "  --help, --version\n"
         "The keys of the game: h shows them while you play; README.md, under Keys, has them all.\n",

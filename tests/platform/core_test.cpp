@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -197,6 +198,30 @@ TEST_F(fastmachine, theBufferHoldsFifteenAndDropsTheSixteenth)
     EXPECT_FALSE(bioskeyready());
     EXPECT_TRUE(bioskeystore(17));   // room again
     EXPECT_EQ(bioskeyread(), 17);
+}
+
+// With a robot at the keyboard a person's ESC ESC ends the program.  An ESC
+// that the full buffer refuses leaves no mark, so that the window can hand
+// it in again once there is room: one ESC, refused and then taken, does not
+// end the program, and the next one does.
+TEST_F(fastmachine, aRefusedEscCountsOnlyOnceItIsTaken)
+{
+    constexpr uint16_t ESC = 0x011B;
+    EXPECT_EXIT(
+        {
+            pc::settings().robot = 1;
+            for (uint16_t k = 1; k <= 15; ++k)
+                bioskeystore(k);
+            if (pc::storekey(ESC))
+                std::_Exit(5);   // the buffer had no room for it
+            bioskeyread();
+            if (!pc::storekey(ESC))
+                std::_Exit(6);   // room now: it enters
+            std::fputs("one ESC in the buffer\n", stderr);
+            pc::storekey(ESC);   // the second in a row: leaving, status 0
+            std::_Exit(7);
+        },
+        ExitedWithCode(0), "one ESC in the buffer");
 }
 
 TEST_F(fastmachine, scriptedKeysWaitForRoomInsteadOfBeingLost)

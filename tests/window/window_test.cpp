@@ -135,25 +135,38 @@ auto showing(const std::string &text)
 // The title screen is up, and the program waits for RETURN.
 const std::string TITLEPROMPT = "Press <RETURN> to Start";
 
+using variables = std::map<std::string, std::optional<std::string>>;
+
 class window : public xtest {
 protected:
-    // hostplayer at its window, designed and flying in the tactical view.
-    std::unique_ptr<program> play(const std::map<std::string, std::optional<std::string>> &vars,
-                                  std::vector<std::string> args = {})
+    // hostplayer or userplayer at its window (id); true once the title
+    // screen is up.
+    bool open(std::unique_ptr<program> &p, const std::string &name, const variables &vars,
+              const std::vector<std::string> &args)
     {
         auto all = vars;
         all["DISPLAY"] = x->name;
         environment env(all);
-        args.insert(args.end(), {"--scale", "1", "--dump-state", "state.json"});
-        auto p = std::make_unique<program>(VX_HOSTPLAYER, dir.path(), args);
-        id = x->findwindow("hostplayer", std::chrono::seconds(30));
-        EXPECT_FALSE(id.empty()) << "no hostplayer window was mapped within 30 s: " << p->output();
+        p = std::make_unique<program>(name == "userplayer" ? VX_USERPLAYER : VX_HOSTPLAYER, dir.path(), args);
+        id = x->findwindow(name, std::chrono::seconds(30));
+        EXPECT_FALSE(id.empty()) << "no " << name << " window was mapped within 30 s: " << p->output();
         if (id.empty())
-            return p;
-        if (!awaiton(id, showing(TITLEPROMPT))) {
+            return false;
+        if (!await(showing(TITLEPROMPT))) {
             ADD_FAILURE() << "the title screen did not come within 30 s: " << p->output();
-            return p;
+            return false;
         }
+        return true;
+    }
+
+    // The program at its window, designed and flying in the tactical view.
+    std::unique_ptr<program> play(const variables &vars, std::vector<std::string> args = {},
+                                  const std::string &name = "hostplayer")
+    {
+        args.insert(args.end(), {"--scale", "1", "--dump-state", "state.json"});
+        std::unique_ptr<program> p;
+        if (!open(p, name, vars, args))
+            return p;
         x->type(id, DESIGN);
         // The game's screen is up when the status line is; then "," picks
         // the tactical view.
@@ -301,6 +314,34 @@ TEST_F(window, AFailedOpeningStaysOnScreenUntilAKeyAndEndsWithStatus1)
         << out;
 }
 
+// A host that never answers, on a port of the loopback: its queue of calls
+// is full, so a call stays unanswered while it lives.
+struct deafhost {
+    deafhost()
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && listen(listener, 0) == 0 &&
+            getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len) == 0 &&
+            connect(filler, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+            number = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    }
+    ~deafhost()
+    {
+        close(filler);
+        close(listener);
+    }
+    deafhost(const deafhost &) = delete;
+    deafhost &operator=(const deafhost &) = delete;
+
+    const int listener = socket(AF_INET, SOCK_STREAM, 0), filler = socket(AF_INET, SOCK_STREAM, 0);
+    std::string number;   // its HOST:PORT, empty if it could not be set up
+};
+
+const std::string GIVESUP = " \u2014 ESC gives up";
+
 // The title tells the line's state at each stage of a call: the host
 // waiting, the user dialling a host that does not answer, giving up, then
 // calling the host, receiving the galaxy, connected, the line silent, the
@@ -316,22 +357,13 @@ TEST_F(window, TheTitleTellsTheLineAtEachStage)
     x->type(hostwin, "1 Return 2400 Return");
     auto is = [](const std::string &want) { return [want](const std::string &t) { return t == want; }; };
     auto starts = [](const std::string &want) { return [want](const std::string &t) { return t.starts_with(want); }; };
-    const std::string dash = " \u2014 ESC gives up";
+    const std::string &dash = GIVESUP;
     const std::string waiting = "hostplayer - Vextara - waiting for a call on port " + std::to_string(hostport) + dash;
     EXPECT_EQ(x->awaittitle(hostwin, is(waiting), std::chrono::seconds(30)), waiting);
 
-    // A host that never answers: its queue of calls is full, so the call
-    // stays unanswered.
-    const int deaf = socket(AF_INET, SOCK_STREAM, 0), filler = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(deaf, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(deaf, 0), 0);
-    socklen_t len = sizeof a;
-    getsockname(deaf, reinterpret_cast<sockaddr *>(&a), &len);
-    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    const std::string deafnumber = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    auto deaf = std::make_unique<deafhost>();
+    ASSERT_FALSE(deaf->number.empty()) << "no deaf host";
+    const std::string deafnumber = deaf->number;
 
     std::unique_ptr<program> user;
     {
@@ -360,8 +392,7 @@ TEST_F(window, TheTitleTellsTheLineAtEachStage)
     EXPECT_EQ(x->awaittitle(userwin, is(dialling), std::chrono::seconds(30)), dialling) << user->output();
     x->type(userwin, "Escape");
     EXPECT_EQ(x->awaittitle(userwin, is("userplayer - Vextara"), std::chrono::seconds(30)), "userplayer - Vextara");
-    close(filler);
-    close(deaf);
+    deaf.reset();
 
     dial("127.0.0.1:" + std::to_string(hostport));
     const std::string receiving = "userplayer - Vextara - receiving the galaxy: ";
@@ -388,6 +419,135 @@ TEST_F(window, TheTitleTellsTheLineAtEachStage)
 
     x->type(userwin, "Escape Escape");
     EXPECT_EQ(user->wait(std::chrono::seconds(20)), 0) << "a confirmed ESC leaves at once: " << user->output();
+}
+
+// The window's name is one that X clients of every kind read, in the C
+// locale too: WM_NAME in a type of the X conventions (xdotool finds the
+// window by it), _NET_WM_NAME the title exactly, the dash included.
+TEST_F(window, XToolsFindTheWindowByItsNameInTheCLocale)
+{
+    const int port = freeport();
+    const variables c = {{"SDL_AUDIODRIVER", "dummy"}, {"LANG", "C"}, {"LC_ALL", "C"}, {"LC_CTYPE", std::nullopt}};
+    auto p = play(c, {"--clock=10", "--listen", "127.0.0.1:" + std::to_string(port)});
+    ASSERT_FALSE(id.empty());
+    const std::string xdotool = "LANG=C LC_ALL=C xdotool ";
+    const auto named = [&](const std::string &title) {
+        const std::string type = x->nametype(id);
+        EXPECT_TRUE(type == "STRING" || type == "COMPOUND_TEXT" || type == "UTF8_STRING")
+            << "WM_NAME is of type \"" << type << "\"";
+        EXPECT_EQ(x->run(xdotool + "search --name '^" + title + "$'"), id + "\n") << title;
+        EXPECT_EQ(x->run(xdotool + "getwindowname " + id), title + "\n");
+    };
+    named("hostplayer - Vextara");
+    x->type(id, "ctrl+d");
+    x->type(id, "1 Return 2400 Return");
+    const std::string waiting = "hostplayer - Vextara - waiting for a call on port " + std::to_string(port) + GIVESUP;
+    ASSERT_EQ(x->awaittitle(id, [&](const std::string &t) { return t == waiting; }, std::chrono::seconds(30)), waiting);
+    EXPECT_EQ(x->run(xdotool + "search --name 'waiting for a call on port " + std::to_string(port) + "'"), id + "\n");
+    EXPECT_EQ(x->run(xdotool + "getwindowname " + id), waiting + "\n");
+    x->type(id, "Escape");   // the call given up
+    EXPECT_EQ(x->awaittitle(id, [](const std::string &t) { return t == "hostplayer - Vextara"; }, std::chrono::seconds(30)),
+              "hostplayer - Vextara");
+    x->type(id, "Escape Escape");
+    EXPECT_EQ(p->wait(std::chrono::seconds(20)), 0) << p->output();
+}
+
+// Keys typed while the program sets up the modem wait for room in the BIOS
+// buffer instead of being lost: from the speed's RETURN on, the whole number
+// and its RETURN typed at 50 ms a key, without waiting for the question,
+// dial that number.
+TEST_F(window, KeysTypedWhileTheModemIsSetUpAreKept)
+{
+    deafhost deaf;
+    ASSERT_FALSE(deaf.number.empty()) << "no deaf host";
+    auto p = play({{"SDL_AUDIODRIVER", "dummy"}}, {}, "userplayer");
+    ASSERT_FALSE(id.empty());
+    x->run("xdotool windowfocus " + id + " mousemove --window " + id + " 5 5 key --delay 40 ctrl+d 1 Return 2 4 0 0 Return "
+           "type --delay 50 '" + deaf.number + "'");   // type takes the rest of the line as text
+    x->type(id, "Return");
+    const std::string dialling = "userplayer - Vextara - dialling " + deaf.number + GIVESUP;
+    EXPECT_EQ(x->awaittitle(id, [&](const std::string &t) { return t == dialling; }, std::chrono::seconds(30)), dialling)
+        << p->output();
+    x->type(id, "Escape");
+    EXPECT_EQ(x->awaittitle(id, [](const std::string &t) { return t == "userplayer - Vextara"; }, std::chrono::seconds(30)),
+              "userplayer - Vextara");
+    x->type(id, "Escape Escape");
+    EXPECT_EQ(p->wait(std::chrono::seconds(20)), 0) << p->output();
+}
+
+// Under a window manager on a small screen the window, its title bar and
+// borders included, lies inside the screen, still 4:3 and as large as fits.
+class framedwindow : public window {
+protected:
+    framedwindow() { screen = "1366x768x24"; }
+    void SetUp() override
+    {
+        if (!installed("openbox"))
+            GTEST_SKIP() << "openbox is not installed (tools/install-deps.sh --test installs it)";
+        window::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(x->startwm(std::chrono::seconds(30))) << "the window manager did not start within 30 s";
+    }
+};
+
+// Whether the window and its frame lie inside a screen of that size; what
+// does not, said.
+testing::AssertionResult inside(const xserver::placing &w, int width, int height)
+{
+    const int left = w.x - int(w.left), top = w.y - int(w.top);
+    const int right = w.x + w.width + int(w.right), bottom = w.y + w.height + int(w.bottom);
+    if (left >= 0 && top >= 0 && right <= width && bottom <= height)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the window " << w.width << " x " << w.height << " at " << w.x << ", " << w.y
+                                       << " with a frame of " << w.left << ", " << w.right << ", " << w.top << ", "
+                                       << w.bottom << " (left, right, top, bottom) reaches from " << left << ", " << top
+                                       << " to " << right << ", " << bottom << " on a screen of " << width << " x "
+                                       << height;
+}
+
+TEST_F(framedwindow, TheWindowAndItsFrameFitTheScreen)
+{
+    std::unique_ptr<program> p;
+    // The window has its size and place once the title screen is up (a
+    // window partly off the screen cannot be photographed: that too fails).
+    const bool titled = open(p, "hostplayer", {{"SDL_AUDIODRIVER", "dummy"}}, {});
+    ASSERT_FALSE(id.empty());
+    const xserver::placing w = x->placed(id);
+    ASSERT_TRUE(w.framed) << "the window manager framed no window";
+    EXPECT_GT(w.top, 0) << "a title bar";
+    EXPECT_TRUE(inside(w, 1366, 768));
+    EXPECT_EQ(w.width * 3, w.height * 4) << w.width << " x " << w.height;
+    EXPECT_GE(w.height + w.top + w.bottom, 768 - 3) << "as large as fits";   // whole steps of 4 x 3
+    ASSERT_TRUE(titled);
+
+    // The title bar tells how to have the screen full while the title
+    // screen waits; Alt+Enter fills the screen and gives the window back.
+    const std::string hint = std::string("hostplayer - Vextara - ") + pc::FULLSCREENHINT;
+    EXPECT_EQ(x->title(id), hint);
+    const auto awaitplaced = [&](auto ok) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        xserver::placing now = x->placed(id);
+        while (!ok(now) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            now = x->placed(id);
+        }
+        return now;
+    };
+    x->type(id, "alt+Return");
+    const xserver::placing full =
+        awaitplaced([](const xserver::placing &now) { return now.width == 1366 && now.height == 768; });
+    EXPECT_EQ(full.width, 1366);
+    EXPECT_EQ(full.height, 768);
+    EXPECT_EQ(x->title(id), "hostplayer - Vextara");
+    x->type(id, "alt+Return");
+    const xserver::placing back = awaitplaced([&](const xserver::placing &now) { return now.width == w.width; });
+    EXPECT_EQ(back.width, w.width);
+    EXPECT_EQ(back.height, w.height);
+    EXPECT_TRUE(inside(back, 1366, 768));
+
+    x->closewindow(id);
+    EXPECT_EQ(p->wait(std::chrono::seconds(20)), 0) << p->output();
 }
 
 // Every EGA row comes out alike at any window height: the screen of

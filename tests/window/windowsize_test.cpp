@@ -24,6 +24,7 @@ INSTANTIATE_TEST_SUITE_P(cases, windowsize, testing::Values(
     sizing{1, {0, 0, 3840, 2160}, 640, 480},      // asked for
     sizing{3, {0, 0, 800, 600}, 1920, 1440},      // asked for, even if larger than the desktop
     sizing{0, {0, 0, 1366, 720}, 960, 720},       // a 1366 x 768 screen with its panel
+    sizing{0, {1, 20, 1364, 743}, 988, 741},      // the same without a panel, less a window manager's frame
     sizing{0, {0, 0, 1920, 1050}, 1400, 1050},    // the largest that fits
     sizing{0, {0, 0, 3840, 2100}, 2800, 2100},
     sizing{0, {0, 0, 1280, 959}, 1276, 957},      // whole steps of 4 x 3

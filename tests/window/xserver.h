@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <chrono>
@@ -40,7 +41,8 @@ inline bool installed(const char *tool)
 // if that is taken.
 class xserver {
 public:
-    xserver()
+    // screen: Xvfb's WIDTHxHEIGHTxDEPTH.
+    explicit xserver(const std::string &screen = "1600x1200x24")
     {
         // A window that has gone (its program ended or put up another) is
         // an error to Xlib, whose own handler would end the test program:
@@ -48,10 +50,14 @@ public:
         XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
         for (int tries = 0, n = 100 + getpid() % 800; tries < 20 && name.empty(); ++tries, ++n)
             if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                start(n);
+                start(n, screen);
     }
     ~xserver()
     {
+        if (wmpid > 0) {
+            kill(wmpid, SIGTERM);
+            waitpid(wmpid, nullptr, 0);
+        }
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
@@ -111,6 +117,27 @@ public:
         return t;
     }
 
+    // The type of the window's WM_NAME, the name that X clients of every age
+    // read ("" without one).
+    std::string nametype(const std::string &window) const
+    {
+        Display *d = XOpenDisplay(name.c_str());
+        if (!d)
+            return {};
+        std::string type;
+        XTextProperty p{};
+        if (XGetWMName(d, Window(std::stoul(window)), &p) && p.encoding != None) {
+            if (char *n = XGetAtomName(d, p.encoding)) {
+                type = n;
+                XFree(n);
+            }
+        }
+        if (p.value)
+            XFree(p.value);
+        XCloseDisplay(d);
+        return type;
+    }
+
     // Waits until the window's title is one that ok accepts; the last title
     // seen (which the caller checks with ok again to tell a timeout).
     template <typename F>
@@ -123,6 +150,78 @@ public:
             t = title(window);
         }
         return t;
+    }
+
+    // Starts a window manager (openbox) on the display; true once it runs:
+    // the root window names its check window, and that window names itself
+    // (the window manager's sign that it manages the screen).
+    bool startwm(std::chrono::seconds limit)
+    {
+        const pid_t child = fork();
+        if (child == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            setenv("DISPLAY", name.c_str(), 1);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        wmpid = child;
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (Display *d = XOpenDisplay(name.c_str())) {
+                const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+                const unsigned long w = windowproperty(d, DefaultRootWindow(d), check);
+                const bool running = w != 0 && windowproperty(d, Window(w), check) == w;
+                XCloseDisplay(d);
+                if (running)
+                    return true;
+            }
+            if (waitpid(child, nullptr, WNOHANG) == child) {
+                wmpid = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // Where the window and the window manager's frame round it lie on the
+    // screen, as the window manager tells (_NET_FRAME_EXTENTS).
+    struct placing {
+        int x = 0, y = 0, width = 0, height = 0;          // the window itself
+        long left = 0, right = 0, top = 0, bottom = 0;    // the frame's widths
+        bool framed = false;                              // the window manager told them
+    };
+    placing placed(const std::string &window) const
+    {
+        placing p;
+        Display *d = XOpenDisplay(name.c_str());
+        if (!d)
+            return p;
+        const Window w = Window(std::stoul(window));
+        XWindowAttributes a;
+        Window child;
+        if (XGetWindowAttributes(d, w, &a) &&
+            XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &p.x, &p.y, &child)) {
+            p.width = a.width;
+            p.height = a.height;
+        }
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char *value = nullptr;
+        if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                               &format, &count, &after, &value) == Success &&
+            value && count == 4) {
+            const long *e = reinterpret_cast<const long *>(value);
+            p.left = e[0], p.right = e[1], p.top = e[2], p.bottom = e[3];
+            p.framed = true;
+        }
+        if (value)
+            XFree(value);
+        XCloseDisplay(d);
+        return p;
     }
 
     // What a window manager sends when the player closes the window.
@@ -159,32 +258,56 @@ private:
         return t;
     }
 
-    // A mapped top-level window whose title starts with prefix, or "".
+    // A window's property of one window id (type WINDOW), 0 if none.
+    static unsigned long windowproperty(Display *d, Window w, Atom property)
+    {
+        Atom type;
+        int format;
+        unsigned long count, after, found = 0;
+        unsigned char *value = nullptr;
+        if (XGetWindowProperty(d, w, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &value) == Success &&
+            value && count == 1)
+            found = *reinterpret_cast<const unsigned long *>(value);
+        if (value)
+            XFree(value);
+        return found;
+    }
+
+    // A mapped window whose title starts with prefix, or "": a top-level
+    // one, or one that a window manager has put in its frame.
     std::string mapped(const std::string &prefix) const
     {
         Display *d = XOpenDisplay(name.c_str());
         if (!d)
             return {};
+        const std::string found = mappedunder(d, DefaultRootWindow(d), prefix, 3);
+        XCloseDisplay(d);
+        return found;
+    }
+    static std::string mappedunder(Display *d, Window w, const std::string &prefix, int depth)
+    {
         std::string found;
         Window root, parent, *children = nullptr;
         unsigned n = 0;
-        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+        if (XQueryTree(d, w, &root, &parent, &children, &n)) {
             for (unsigned i = 0; i < n && found.empty(); ++i) {
                 XWindowAttributes a;
-                if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
-                    titleof(d, children[i]).starts_with(prefix))
+                if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
+                    continue;
+                if (titleof(d, children[i]).starts_with(prefix))
                     found = std::to_string(children[i]);
+                else if (depth > 1)
+                    found = mappedunder(d, children[i], prefix, depth - 1);
             }
             if (children)
                 XFree(children);
         }
-        XCloseDisplay(d);
         return found;
     }
 
     // Starts Xvfb on display n; name is set once it is ready: the server has
     // said so through -displayfd and its socket takes a client.
-    void start(int n)
+    void start(int n, const std::string &screen)
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -202,7 +325,7 @@ private:
             // -noreset: a server whose last client leaves starts afresh and
             // refuses whoever connects meanwhile (the game starting just
             // after the readiness check or an xdotool run has closed).
-            execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
+            execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                    "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
             _exit(127);
         }
@@ -257,7 +380,7 @@ private:
         }
     }
 
-    pid_t pid = -1;
+    pid_t pid = -1, wmpid = -1;
 };
 
 // A test at its own X display, skipped where the X tools are not installed.
@@ -268,10 +391,11 @@ protected:
         for (const char *tool : {"Xvfb", "xdotool"})
             if (!installed(tool))
                 GTEST_SKIP() << tool << " is not installed (tools/install-deps.sh --test installs it)";
-        x = std::make_unique<xserver>();
+        x = std::make_unique<xserver>(screen);
         ASSERT_FALSE(x->name.empty()) << "Xvfb did not start: " << x->why;
     }
     std::unique_ptr<xserver> x;
+    std::string screen = "1600x1200x24";   // the display's size, as a fixture may set it
 };
 
 struct picture {

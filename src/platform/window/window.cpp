@@ -11,6 +11,11 @@
 #include "platform/serial.h"
 #include "platform/window/keymap.h"
 
+#ifdef VX_X11
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
+#endif
+
 namespace pc {
 
 namespace {
@@ -18,6 +23,7 @@ namespace {
 // 640 x 350 filled the EGA monitor's 4:3 tube: its pixels are taller than wide.
 constexpr int SHOWNW = 640, SHOWNH = 480;
 constexpr int TICKVECTOR = 0x1C;
+constexpr size_t HELDKEYS = 256;   // keys typed ahead of a busy program, at most
 
 std::unique_ptr<window> thewindow;
 
@@ -34,6 +40,45 @@ bool choosedisplay()
     if (std::getenv("DISPLAY"))
         drivers += drivers.empty() ? "x11" : ",x11";
     return !drivers.empty() && SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+#ifdef VX_X11
+// The X display and window behind an SDL window, when it is on X.
+bool xwindowof(SDL_Window *win, Display *&display, Window &xwin)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    display = info.info.x11.display;
+    xwin = info.info.x11.window;
+    return true;
+}
+#endif
+
+// Whether a window manager will frame the window.  Off X there is no telling
+// beforehand; SDL reports the frame where it can.
+bool windowmanaged([[maybe_unused]] SDL_Window *win)
+{
+#ifdef VX_X11
+    Display *display;
+    Window xwin;
+    if (!xwindowof(win, display, xwin))
+        return true;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char *value = nullptr;
+    const bool found =
+        XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0,
+                           1, False, AnyPropertyType, &type, &format, &count, &after, &value) == Success &&
+        count > 0;
+    if (value)
+        XFree(value);
+    return found;
+#else
+    return true;
+#endif
 }
 
 } // namespace
@@ -59,8 +104,8 @@ SDL_Rect pictureplace(int w, int h)
 
 screenparts::screenparts(const options &o)
 {
-    // The title is UTF-8 (the line state has a dash in it): X takes it
-    // as the window manager's UTF-8 name only in a UTF-8 character type.
+    // The title is UTF-8 (the line state has a dash in it): SDL and Xlib
+    // take it as UTF-8 only in a UTF-8 character type.
     if (!std::setlocale(LC_CTYPE, "") || !std::strstr(std::setlocale(LC_CTYPE, nullptr), "UTF-8"))
         std::setlocale(LC_CTYPE, "C.UTF-8");
     if (!choosedisplay() || SDL_Init(SDL_INIT_VIDEO) != 0)
@@ -86,7 +131,67 @@ screenparts::screenparts(const options &o)
         return;
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     SDL_SetWindowMinimumSize(win, SHOWNW / 2, SHOWNH / 2);
+    entitle(title);
     SDL_ShowWindow(win);
+    if (o.scale < 1 && !o.fullscreen)
+        fitframe(usable);
+}
+
+// A window manager puts a title bar and borders round the window, which are
+// known once the window is up: the window is made small enough (still 4:3)
+// for window and frame to fit the usable part of the desktop, and placed so
+// that both lie in it.
+void screenparts::fitframe(const SDL_Rect &usable)
+{
+    const bool managed = windowmanaged(win);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    for (;;) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(win, &top, &left, &bottom, &right) != 0)
+            return;   // this display does not tell
+        if (top || left || bottom || right || !managed || std::chrono::steady_clock::now() >= until)
+            break;
+        SDL_Delay(5);
+    }
+    if (!top && !left && !bottom && !right)
+        return;
+    const SDL_Rect inside{usable.x + left, usable.y + top, usable.w - left - right, usable.h - top - bottom};
+    const SDL_Point size = windowsize(0, inside);
+    SDL_SetWindowSize(win, size.x, size.y);
+    SDL_SetWindowPosition(win, inside.x + std::max(0, (inside.w - size.x) / 2),
+                          inside.y + std::max(0, (inside.h - size.y) / 2));
+}
+
+void screenparts::entitle(const std::string &title)
+{
+    SDL_SetWindowTitle(win, title.c_str());
+#ifdef VX_X11
+    // SDL writes WM_NAME in the encoding of the character type, which X
+    // calls "UTF-8", a type that X clients do not read; _NET_WM_NAME, in
+    // UTF8_STRING, is right.  WM_NAME is written again as X clients expect
+    // it: Latin-1 or compound text when the title goes into them whole,
+    // UTF8_STRING otherwise.
+    Display *display;
+    Window xwin;
+    if (!xwindowof(win, display, xwin))
+        return;
+    char *text = const_cast<char *>(title.c_str());
+    XTextProperty name{};
+    int made = Xutf8TextListToTextProperty(display, &text, 1, XStdICCTextStyle, &name);
+    if (made != Success) {
+        if (made > 0)
+            XFree(name.value);
+        name = {};
+        made = Xutf8TextListToTextProperty(display, &text, 1, XUTF8StringStyle, &name);
+    }
+    if (made == Success) {
+        XSetWMName(display, xwin, &name);
+        XFlush(display);
+    }
+    if (made >= 0 && name.value)
+        XFree(name.value);
+#endif
 }
 
 // "Sharp bilinear": the screen is first enlarged by whole factors, each EGA
@@ -147,6 +252,8 @@ window::window(const options &o)
 // once a millisecond.
 void window::poll()
 {
+    if (!held.empty())
+        feedheld();
     const auto now = std::chrono::steady_clock::now();
     if (now - polled < std::chrono::milliseconds(1))
         return;
@@ -171,6 +278,7 @@ void window::poll()
 
 void window::key(const SDL_KeyboardEvent &k)
 {
+    hinting = false;
     const bool enter = k.keysym.scancode == SDL_SCANCODE_RETURN || k.keysym.scancode == SDL_SCANCODE_KP_ENTER;
     if (enter && (k.keysym.mod & KMOD_ALT)) {
         if (!k.repeat) {
@@ -179,9 +287,33 @@ void window::key(const SDL_KeyboardEvent &k)
         }
         return;
     }
-    // A held key types again at the host's repeat rate; a full buffer drops it.
-    if (const uint16_t code = bioskey(k.keysym.scancode, k.keysym.mod))
+    const uint16_t code = bioskey(k.keysym.scancode, k.keysym.mod);
+    if (!code)
+        return;
+    // In a replay the keys steer the replay.
+    if (replaying()) {
         storekey(code);
+        return;
+    }
+    // A key held down types again at the host's repeat rate, and a full
+    // buffer drops the repeat as the PC's did.  A key pressed waits for room
+    // while the program is busy (setting up the modem, say), in order.
+    if (k.repeat) {
+        if (held.empty())
+            storekey(code);
+        return;
+    }
+    if (held.size() < HELDKEYS)
+        held.push_back(code);
+    feedheld();
+}
+
+// The keys waiting enter the BIOS buffer as it takes them, each exactly as
+// if it had been typed then.
+void window::feedheld()
+{
+    while (!held.empty() && storekey(held.front()))
+        held.pop_front();
 }
 
 // Closing the window leaves as the confirmed ESC does: the tick vector put
@@ -202,7 +334,7 @@ void window::entitle(const std::string &state)
         t += " - " + state;
     if (t != title) {
         title = t;
-        SDL_SetWindowTitle(parts.win, title.c_str());
+        parts.entitle(title);
     }
 }
 
@@ -226,11 +358,15 @@ void window::hold()
 }
 
 // In a replay the title says first how the replay goes, then the line.
+// Until the first key (while the game's title screen waits for it) it
+// tells how to have the screen full.
 std::string window::state() const
 {
     if (holding)
         return "press any key to close";
     const std::string replay = replaystate(), line = titlestate();
+    if (hinting && replay.empty() && line.empty())
+        return FULLSCREENHINT;
     return replay.empty() || line.empty() ? replay + line : replay + " - " + line;
 }
 

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <array>
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,8 +18,12 @@
 namespace pc {
 
 // The window's size for --scale N (640N x 480N; 0: the largest 4:3 that fits
-// the usable part of the desktop).
+// the usable part of the desktop, or of what is left of it once the window
+// manager's frame is taken off).
 SDL_Point windowsize(int scale, const SDL_Rect &usable);
+// What the title says until the first key is pressed.
+inline constexpr const char *FULLSCREENHINT = "Alt+Enter: full screen or window";
+
 // Where the 4:3 picture stands in a window of w x h pixels: as large as
 // fits, centred.
 SDL_Rect pictureplace(int w, int h);
@@ -40,8 +45,12 @@ public:
     // The screen enlarged by whole factors for a picture of that place, or
     // nullptr when the renderer cannot draw into a texture.
     SDL_Texture *enlarged(const SDL_Rect &place);
+    // The window's title, in the names every X client reads.
+    void entitle(const std::string &title);
 
 private:
+    void fitframe(const SDL_Rect &usable);
+
     bool sdl = false;
     SDL_Texture *sharp = nullptr;
     int sharpw = 0, sharph = 0;
@@ -63,6 +72,7 @@ public:
 
 private:
     void key(const SDL_KeyboardEvent &k);
+    void feedheld();
     [[noreturn]] void closed();
     void entitle(const std::string &state);
     std::string state() const;
@@ -76,8 +86,10 @@ private:
     bool stale = true;                    // the window needs drawing even if the screen is unchanged
     bool closing = false;                 // the player has closed the window
     bool holding = false;                 // the program has ended; the final screen waits for a key
+    bool hinting = true;                  // no key has been pressed yet
     std::string program, title;           // the program's name, the title shown
     std::chrono::steady_clock::time_point polled;
+    std::deque<uint16_t> held;            // keys typed that the BIOS buffer had no room for yet
 };
 
 } // namespace pc
