@@ -23,6 +23,11 @@ namespace {
 constexpr std::size_t LINEMAX = 128;      // the longest command line the modem holds
 constexpr double RINGPERIOD = 2000;       // milliseconds between rings, and from the answer to CONNECT
 constexpr auto DIALTIMEOUT = std::chrono::seconds(30);   // real time: the network keeps no machine time
+// A busy or unanswered number is dialled again this often, for this long
+// after its first failure: real time, since it waits for a person at the
+// other end, whatever the machine's clock.
+constexpr auto REDIALPERIOD = std::chrono::seconds(5);
+constexpr auto REDIALFOR = std::chrono::minutes(2);
 const char *const GIVESUP = " \u2014 ESC gives up";   // while the program waits on the modem
 constexpr double SILENCE = 10000;         // milliseconds without a byte before the line counts as silent
 
@@ -34,20 +39,25 @@ void nodelay(int fd)
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-// "ADDR:PORT" of the other end of a call, as numbers.
+// The address of the other end of a call, as numbers.  Not its port: a
+// caller's is whichever its system lent the call, and tells a player nothing.
 std::string peername(int fd)
 {
     sockaddr_storage sa{};
     socklen_t len = sizeof sa;
-    char host[NI_MAXHOST], port[NI_MAXSERV];
+    char host[NI_MAXHOST];
     if (::getpeername(fd, reinterpret_cast<sockaddr *>(&sa), &len) != 0 ||
-        ::getnameinfo(reinterpret_cast<sockaddr *>(&sa), len, host, sizeof host, port, sizeof port,
-                      NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+        ::getnameinfo(reinterpret_cast<sockaddr *>(&sa), len, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0)
         return "the caller";
     const std::string h = host;
-    if (h.starts_with("::ffff:"))
-        return h.substr(7) + ":" + port;   // an IPv4 caller on the IPv6 socket
-    return (h.find(':') != std::string::npos ? "[" + h + "]" : h) + ":" + port;
+    return h.starts_with("::ffff:") ? h.substr(7) : h;   // an IPv4 caller on the IPv6 socket
+}
+
+// Whole seconds until t, at least one (a countdown that has not yet run out).
+long secondsuntil(std::chrono::steady_clock::time_point t, std::chrono::steady_clock::time_point now)
+{
+    const auto left = std::chrono::ceil<std::chrono::seconds>(t - now).count();
+    return left < 1 ? 1 : static_cast<long>(left);
 }
 
 // "HOST:PORT", "[V6ADDR]:PORT" or a bare "HOST" (port left empty).  A text
@@ -114,7 +124,7 @@ using addrlist = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
 
 } // namespace
 
-modem::modem(std::string listenat) : listenat_(std::move(listenat)) {}
+modem::modem(std::string listenat, realclock now) : listenat_(std::move(listenat)), now_(std::move(now)) {}
 
 void modem::service()
 {
@@ -123,12 +133,16 @@ void modem::service()
         ringcaller();
     else if (state_ == state::dialling)
         checkdialling();
+    else if (state_ == state::idle && redialdue_ && now_() >= redialat_)
+        redial();
 }
 
 std::size_t modem::send(const char *bytes, std::size_t n)
 {
     if (state_ == state::online) {
         const ssize_t sent = ::send(call_.get(), bytes, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0 && firstsent_ < 0)
+            firstsent_ = machinems();
         if (sent >= 0)
             return static_cast<std::size_t>(sent);
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
@@ -137,8 +151,14 @@ std::size_t modem::send(const char *bytes, std::size_t n)
         // the peer sent before it left has been delivered.
         return n;
     }
-    if (state_ == state::dialling)
-        return n;   // while it dials the modem does not listen to the program
+    if (state_ == state::dialling) {
+        if (!redialling_)
+            return n;   // while it dials the modem does not listen to the program
+        // A dial of the modem's own gives way to whatever the program sends:
+        // the program has taken the modem back.
+        hangup();
+        redialling_ = redialdue_ = false;
+    }
     std::size_t i = 0;
     while (i < n && state_ != state::online && state_ != state::dialling)
         type(bytes[i++]);
@@ -163,6 +183,8 @@ std::size_t modem::recv(char *bytes, std::size_t room)
         const ssize_t got = ::recv(call_.get(), bytes + n, room - n, MSG_DONTWAIT);
         if (got > 0) {
             lastheard_ = machinems();
+            if (firstheard_ < 0)
+                firstheard_ = lastheard_;
             return n + static_cast<std::size_t>(got);
         }
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
@@ -180,30 +202,61 @@ int modem::waitfd() const
 serialline::status modem::linestate() const
 {
     switch (state_) {
-    case state::idle:
+    case state::idle: {
         if (dropped_)
             return {"the line has dropped", false};
+        if (settingup_)
+            return {"setting up the modem\u2026", false};
         // The program waits on after a failed dial, until ESC.
+        const std::string again =
+            redialdue_ ? " \u2014 dialling again in " + std::to_string(secondsuntil(redialat_, now_())) + " s" : "";
         if (failed_ == busy)
-            return {number_ + " is busy" + GIVESUP, false};
+            return {number_ + " is busy" + again + GIVESUP, false};
         if (failed_ == noanswer)
-            return {"no answer from " + number_ + GIVESUP, false};
+            return {"no answer from " + number_ + again + GIVESUP, false};
         if (failed_ != ok)
             return {"cannot reach " + number_ + GIVESUP, false};
         if (listener_)
             return {"waiting for a call on port " + listeningport() + GIVESUP, false};
         return {};
+    }
     case state::ringing:
         return {"waiting for a call on port " + listeningport() + GIVESUP, false};
     case state::dialling:
-        return {"dialling " + number_ + GIVESUP, false};
+        return {"dialling " + number_ + (redialling_ ? " again" : "") + GIVESUP, false};
     case state::online:
         break;
     }
-    const double quiet = machinems() - lastheard_;
-    if (quiet >= SILENCE)
-        return {"the line has been silent for " + std::to_string(static_cast<long>(quiet / 1000)) + " s", false};
+    if (silent())
+        return {"the line has been silent for " +
+                    std::to_string(static_cast<long>((machinems() - lastheard_) / 1000)) + " s",
+                false};
     return {"connected to " + peer_, true};
+}
+
+// Whether the far end, owing an answer, has sent nothing for SILENCE.
+// While only this end has sent, the far end may be taking in a stream (a
+// file) and owes nothing; while only the far end has sent, a pause is its
+// own silence.  Once bytes have gone both ways a pause of SILENCE counts,
+// but not within twice that of the moment they first did: an end that has
+// just sent a stream may wait a while before it talks back (the host waits
+// ten seconds after its galaxy), and what it answers meanwhile does not
+// show that it has begun.
+bool modem::silent() const
+{
+    const double now = machinems();
+    if (now - lastheard_ < SILENCE)
+        return false;
+    if (firstsent_ < 0)
+        return true;
+    if (firstheard_ < 0)
+        return false;
+    return now - std::max(firstsent_, firstheard_) >= 2 * SILENCE;
+}
+
+void modem::programwaits()
+{
+    settingup_ = false;
 }
 
 std::string modem::listeningport() const
@@ -242,7 +295,9 @@ void modem::execute(const std::string &line)
     if (i + 1 >= line.size())
         return;
     i += 2;
+    // A command line ends a failed dial's story and any dialling again.
     failed_ = ok;
+    redialdue_ = false;
     for (;;) {
         while (i < line.size() && line[i] == ' ')
             ++i;
@@ -287,6 +342,13 @@ void modem::execute(const std::string &line)
             }
             break;
         }
+        case 'H':
+            // On hook: a caller still ringing is dropped.  Off hook (H1)
+            // would need a telephone line.
+            good = readnumber(line, i, v, false) && v == 0;
+            if (good && state_ == state::ringing)
+                hangup();
+            break;
         case 'D':
             if (!dial(line.substr(i)))
                 say(error);
@@ -319,6 +381,8 @@ bool modem::dial(std::string number)
         return false;
 
     hangup();   // a caller still ringing is dropped
+    settingup_ = false;
+    redialling_ = false;
     number_ = host.find(':') != std::string::npos ? "[" + host + "]:" + port : host + ":" + port;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -336,14 +400,30 @@ bool modem::dial(std::string number)
         entry.len = a->ai_addrlen;
         addresses_.push_back(entry);
     }
+    startdialling();
+    return true;
+}
+
+// The number's addresses one after the other, from the first.
+void modem::startdialling()
+{
     nextaddress_ = 0;
     dropped_ = false;
     failure_ = nodialtone;
-    giveup_ = std::chrono::steady_clock::now() + DIALTIMEOUT;
+    giveup_ = now_() + DIALTIMEOUT;
     state_ = state::dialling;
     listener_.reset();   // busy to callers while it dials
     trynextaddress();
-    return true;
+}
+
+// The number dialled once more, at the addresses found for it the first
+// time.  Only a CONNECT is said: the program has had its one result of the
+// dial.
+void modem::redial()
+{
+    redialdue_ = false;
+    redialling_ = true;
+    startdialling();
 }
 
 void modem::trynextaddress()
@@ -369,12 +449,22 @@ void modem::trynextaddress()
 }
 
 // The dial is over without a call (each address's own failure is
-// dialfailed's).
+// dialfailed's).  The program hears how its dial failed; a busy or
+// unanswered number is dialled again a REDIALPERIOD later, for REDIALFOR.
 void modem::callfailed(result r)
 {
     hangup();
     failed_ = r;
-    say(r);
+    const auto now = now_();
+    if (!redialling_) {
+        say(r);
+        redialuntil_ = now + REDIALFOR;
+    }
+    redialdue_ = (r == busy || r == noanswer) && now + REDIALPERIOD <= redialuntil_;
+    if (redialdue_)
+        redialat_ = now + REDIALPERIOD;
+    else
+        redialling_ = false;
 }
 
 void modem::dialfailed(int err)
@@ -386,7 +476,7 @@ void modem::dialfailed(int err)
 
 void modem::checkdialling()
 {
-    if (std::chrono::steady_clock::now() >= giveup_) {
+    if (now_() >= giveup_) {
         callfailed(noanswer);
         return;
     }
@@ -464,6 +554,7 @@ bool modem::startlistening()
             if (::bind(s.get(), a->ai_addr, a->ai_addrlen) == 0 && ::listen(s.get(), 1) == 0) {
                 listener_ = std::move(s);
                 dropped_ = false;
+                settingup_ = false;
                 return true;
             }
             err = errno;
@@ -500,7 +591,9 @@ void modem::goonline(std::string peer)
     state_ = state::online;
     peer_ = std::move(peer);
     lastheard_ = machinems();
+    firstsent_ = firstheard_ = -1;
     dropped_ = false;
+    redialling_ = redialdue_ = false;
     say(connect);
 }
 
@@ -532,6 +625,7 @@ void modem::acceptcallers()
         return;
     listener_.reset();
     failed_ = ok;
+    redialling_ = redialdue_ = false;   // a call that comes in ends one that went out
     nodelay(caller.get());
     call_ = std::move(caller);
     state_ = state::ringing;

@@ -2,12 +2,15 @@
 // program, numeric or verbose result codes back, and calls carried over TCP.
 // Dialling "HOST" or "HOST:PORT" connects to that address; with S0=n (n > 0)
 // it listens and answers a caller at the n-th ring.  Once connected, data
-// passes raw in both directions until either side hangs up.
+// passes raw in both directions until either side hangs up.  A busy or
+// unanswered number is dialled again by the modem itself, every few seconds
+// for a while, as long as the program gives it no new command.
 #pragma once
 
 #include "platform/serialline.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <sys/socket.h>
 #include <vector>
@@ -18,14 +21,19 @@ class modem final : public serialline {
 public:
     static constexpr const char *DEFAULTPORT = "2323";
 
+    // The real time that the network and the person at the other end keep
+    // (a test gives a clock of its own).
+    using realclock = std::function<std::chrono::steady_clock::time_point()>;
+
     // listenat: "[ADDR:]PORT" where S0=n answers calls.
-    explicit modem(std::string listenat);
+    explicit modem(std::string listenat, realclock now = std::chrono::steady_clock::now);
 
     void service() override;
     std::size_t send(const char *bytes, std::size_t n) override;
     std::size_t recv(char *bytes, std::size_t room) override;
     int waitfd() const override;
     status linestate() const override;
+    void programwaits() override;
 
     enum result {
         ok = 0, connect = 1, ring = 2, nocarrier = 3, error = 4,
@@ -38,6 +46,8 @@ private:
     void type(char c);
     void execute(const std::string &line);
     bool dial(std::string number);
+    void startdialling();
+    void redial();
     bool autoanswer(int rings);
     bool startlistening();
     void reset();
@@ -45,6 +55,7 @@ private:
     void hangup();
     void goonline(std::string peer);
     std::string listeningport() const;
+    bool silent() const;
 
     void acceptcallers();
     void ringcaller();
@@ -55,7 +66,9 @@ private:
     void checkdialling();
 
     std::string listenat_;
+    realclock now_;
     state state_ = state::idle;
+    bool settingup_ = true;      // from the port's opening until the modem first has a call to make or take
     std::string typed_;          // the command line being typed
     bool overflow_ = false;      // the line grew past what the modem holds
     std::string said_;           // what the modem has yet to say to the program
@@ -68,6 +81,8 @@ private:
     std::string peer_;           // who is on the call: the number dialled, or the caller's address
     std::string number_;         // the number being dialled, as HOST:PORT
     double lastheard_ = 0;       // machine time in milliseconds of the last byte from the call
+    double firstsent_ = -1;      // machine times of the call's first byte each way (-1: none yet)
+    double firstheard_ = -1;
     bool dropped_ = false;       // the call that was up has ended
     result failed_ = ok;         // how the last dial failed (ok: it has not), until the next command
 
@@ -85,6 +100,12 @@ private:
     std::size_t nextaddress_ = 0;
     result failure_ = nodialtone;
     std::chrono::steady_clock::time_point giveup_;
+
+    // Dialling again: whether the dial under way is the modem's own, whether
+    // another is due and when, and until when the modem keeps on.
+    bool redialling_ = false;
+    bool redialdue_ = false;
+    std::chrono::steady_clock::time_point redialat_, redialuntil_;
 };
 
 } // namespace pc

@@ -159,6 +159,9 @@ face *openwindow(const options &o);
 std::string titlestate();
 // What pcactivity last said ("" for nothing).
 const std::string &activity();
+// The program waits for a line typed at the console: the lines behind the
+// open ports hear of it (serialline::programwaits).
+void waitingforline();
 
 // Keystrokes from the key script or the window enter the BIOS buffer here.
 // While a robot has the keyboard, a person's keys are dropped but for ESC,

@@ -317,6 +317,13 @@ std::string pc::titlestate()
     return {};
 }
 
+void pc::waitingforline()
+{
+    for (port &pt : ports)
+        if (pt.line)
+            pt.line->programwaits();
+}
+
 void pc::setlinemaker(std::function<std::unique_ptr<serialline>(int port)> make) { linemaker = std::move(make); }
 
 void pc::serialfinish()

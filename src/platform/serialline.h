@@ -64,6 +64,10 @@ public:
         bool talking = false;
     };
     virtual status linestate() const { return {}; }
+
+    // The program has turned to the keyboard for a typed line: what it had
+    // the line do before that (a modem's set-up) is over.
+    virtual void programwaits() {}
 };
 
 } // namespace pc

@@ -143,6 +143,7 @@ std::string readline()
 {
     constexpr size_t MAXLINE = 127;
     std::string line;
+    pc::waitingforline();
     scr.quiet = true;
     for (;;) {
         const uint16_t key = bioskeyread();

@@ -273,6 +273,38 @@ INSTANTIATE_TEST_SUITE_P(clocks, earlycall, testing::Values("real", "10"),
                              return std::string(p.param) == "real" ? std::string("realclock") : std::string("tentimes");
                          });
 
+// A friend who dials before the host listens: the user hears "Busy." once,
+// its modem dials again by itself, and once the host, started after that
+// and listening some twenty seconds of its own time later, answers, the
+// galaxy goes across with no key pressed on the user's side.  Both run on
+// the fast clock; the dials again come in real time.
+TEST(link, ABusyNumberIsDialledAgainUntilTheHostAnswers)
+{
+    const twosides sides;
+    const int port = freeport();
+    writekeys(sides.user / "keys.txt",
+              DESIGN + "C-d \"1\" Enter \"9600\" Enter \"127.0.0.1:" + std::to_string(port) + "\" Enter\n");
+    writekeys(sides.host / "keys.txt", DESIGN + "@364 C-d \"1\" Enter \"9600\" Enter\n");
+    auto hostargs = common(sides.host, "7"), userargs = common(sides.user, "8");
+    hostargs[1] = userargs[1] = "--clock=fast";
+    hostargs.insert(hostargs.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
+
+    // The host waiting for a call on the fast clock prints a great many "*":
+    // what it printed last is enough to tell.
+    auto last = [](const std::string &out) { return out.substr(out.size() < 2000 ? 0 : out.size() - 2000); };
+    program user(VX_USERPLAYER, sides.user, userargs);
+    ASSERT_TRUE(user.awaitoutput("Busy.", std::chrono::seconds(60))) << user.output();
+    program host(VX_HOSTPLAYER, sides.host, hostargs);
+    EXPECT_TRUE(host.awaitoutput("Sent packet 488 bytes remaining 0", std::chrono::seconds(90)))
+        << last(host.output());
+    ASSERT_TRUE(user.awaitoutput("Downloading the Universe!", std::chrono::seconds(60))) << last(user.output());
+    const std::string out = user.output();
+    const auto busy = out.find("Busy.");
+    EXPECT_EQ(out.find("Busy.", busy + 1), std::string::npos) << "one failure told: " << out;
+    EXPECT_NE(out.find("Connected!", busy), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error?!"), std::string::npos) << out;
+}
+
 TEST(link, PortZeroCannotBeOpened)
 {
     tempdir root;

@@ -1,6 +1,7 @@
 // The virtual modem, two of them in one machine: port 0 answers on a free
 // loopback port, port 1 dials it.  Machine time runs on the fast clock, so
-// the rings keep their cadence without the test waiting for it.
+// the rings keep their cadence without the test waiting for it, and the
+// modems' real time (dial time-outs, dialling again) is the test's own.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,9 +16,12 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/keyscript.h"
 #include "platform/machine.h"
+#include "platform/modem.h"
 #include "platform/pc.h"
 #include "platform/serial.h"
+#include "platform/textscreen.h"
 #include "support/programs.h"
 
 namespace {
@@ -55,11 +59,15 @@ protected:
         pc::settings().clock = pc::clockmode::fast;
         port = freeport();
         pc::settings().listen = "127.0.0.1:" + std::to_string(port);
+        pc::setlinemaker([this](int) {
+            return std::make_unique<pc::modem>(pc::settings().listen, [this] { return now; });
+        });
     }
     void TearDown() override
     {
         for (int p = 0; p < 4; ++p)
             asiquit(p);
+        pc::setlinemaker(nullptr);
         pc::settings().clock = pc::clockmode::real;
         pc::settings().listen = "2323";
     }
@@ -122,6 +130,23 @@ protected:
         EXPECT_EQ(asiputb(from, bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()));
         const heard h = hear({to}, [&](const heard &sofar) { return joined(sofar[0]).size() >= bytes.size(); });
         return joined(h[0]);
+    }
+
+    // The title once it is what is wanted, or as it stands after 10 s of real time.
+    std::string awaittitle(const std::string &want)
+    {
+        for (auto until = steady_clock::now() + std::chrono::seconds(10);
+             pc::titlestate() != want && steady_clock::now() < until;)
+            delay(10);
+        return pc::titlestate();
+    }
+
+    // Real time as the modems see it: it moves only when the test says so.
+    steady_clock::time_point now = steady_clock::now();
+    void later(steady_clock::duration d)
+    {
+        now += d;
+        delay(50);   // the modems see it
     }
 
     int port = 0;
@@ -309,15 +334,8 @@ TEST_F(modemtest, BothEndsOfACallSendWithoutDelay)
 // A plain TCP listener on the loopback: the other end of a dialled call.
 int listening(int port)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    const int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    EXPECT_EQ(listen(fd, 1), 0);
+    const int fd = listenonport(port);
+    EXPECT_GE(fd, 0) << "port " << port;
     return fd;
 }
 
@@ -327,7 +345,7 @@ TEST_F(modemtest, TellsTheStateOfTheCall)
     EXPECT_EQ(pc::titlestate(), "");
     open(0);
     command(0, "ATE0V0");
-    EXPECT_EQ(pc::titlestate(), "") << "nothing to tell before it answers or dials";
+    EXPECT_EQ(pc::titlestate(), "setting up the modem\u2026") << "from the opening until it answers or dials";
     command(0, "ATS0=1");
     EXPECT_EQ(pc::titlestate(), "waiting for a call on port " + std::to_string(port) + " \u2014 ESC gives up");
     command(0, "ATS0=0");
@@ -357,11 +375,54 @@ TEST_F(modemtest, TellsTheStateOfTheCall)
     close(host);
     asiquit(0);
 
-    // An answered call names its caller.
+    // An answered call names its caller's address, not the port its system
+    // lent the call.
     connect();
-    const std::string answered = pc::titlestate();
-    EXPECT_EQ(answered.substr(0, 23), "connected to 127.0.0.1:") << answered;
-    EXPECT_NE(answered, "connected to 127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(pc::titlestate(), "connected to 127.0.0.1");
+}
+
+// Silence counts only where the far end owes an answer.  A stream that this
+// end sends alone (the galaxy going out) owes none.  The far end's first
+// answers may be followed by a pause of up to twice the silence limit (the
+// host's wait after its galaxy) before the line counts as silent; after
+// that a pause of ten seconds does.
+TEST_F(modemtest, CountsSilenceOnlyWhereTheFarEndOwesAnAnswer)
+{
+    const int there = freeport(), host = listening(there);
+    const std::string number = "127.0.0.1:" + std::to_string(there), connected = "connected to " + number;
+    open(0);
+    command(0, "ATE0V0");
+    ASSERT_EQ(hmdial(0, number.c_str()), 0);
+    hear({0}, [](const heard &h) { return joined(h[0]) == "1\r"; });
+    const int far = accept(host, nullptr, nullptr);
+    ASSERT_GE(far, 0);
+
+    // This end talks, every 100 ms, for the time given.
+    auto talk = [](double ms) {
+        for (const double until = pc::machinems() + ms; pc::machinems() < until;) {
+            ASSERT_EQ(asiputb(0, "v", 1), 1);
+            delay(100);
+        }
+    };
+    talk(30000);
+    EXPECT_EQ(pc::titlestate(), connected) << "a stream that this end sends alone";
+
+    ASSERT_EQ(write(far, "a", 1), 1);
+    hear({0}, [](const heard &h) { return !h[0].empty(); });
+    talk(19000);
+    EXPECT_EQ(pc::titlestate(), connected) << "the far end's pause after its first answer";
+    talk(1500);
+    EXPECT_EQ(pc::titlestate(), "the line has been silent for 20 s");
+
+    ASSERT_EQ(write(far, "b", 1), 1);
+    hear({0}, [](const heard &h) { return !h[0].empty(); });
+    EXPECT_EQ(pc::titlestate(), connected);
+    talk(9500);
+    EXPECT_EQ(pc::titlestate(), connected);
+    talk(1000);
+    EXPECT_EQ(pc::titlestate(), "the line has been silent for 10 s");
+    close(far);
+    close(host);
 }
 
 TEST_F(modemtest, CarriesRawBytesBothWaysOnceConnected)
@@ -499,18 +560,19 @@ TEST_F(modemtest, ACallerWhoHangsUpBeforeTheAnswerStopsTheRinging)
 TEST_F(modemtest, ReportsWhyADialFailed)
 {
     const std::string here = "127.0.0.1:" + std::to_string(port), free = "127.0.0.1:" + std::to_string(freeport());
+    const std::string again = " \u2014 dialling again in 5 s";
     const struct {
         std::string number, result, title;
     } dials[] = {
-        {here, "7\r", here + " is busy"},   // nobody answers there yet: BUSY
-        {free, "7\r", free + " is busy"},
+        {here, "7\r", here + " is busy" + again},   // nobody answers there yet: BUSY
+        {free, "7\r", free + " is busy" + again},
         {"nosuchhost.invalid", "3\r", "cannot reach nosuchhost.invalid:2323"},   // no such number: NO CARRIER
         {"nosuchhost.invalid:99", "3\r", "cannot reach nosuchhost.invalid:99"},
     };
     open(1);
     for (const auto &d : dials) {
         command(1, "ATZE0V0");
-        EXPECT_EQ(pc::titlestate(), "") << d.number;
+        EXPECT_EQ(pc::titlestate(), &d == dials ? "setting up the modem\u2026" : "") << d.number;
         ASSERT_EQ(hmdial(1, d.number.c_str()), 0);
         const heard h = hear({1}, [](const heard &sofar) { return !sofar[0].empty(); });
         EXPECT_EQ(joined(h[0]), d.result) << d.number;
@@ -518,6 +580,201 @@ TEST_F(modemtest, ReportsWhyADialFailed)
     }
     command(1, "AT");
     EXPECT_EQ(pc::titlestate(), "");
+}
+
+// A number on the loopback that takes no call: its one place in the queue of
+// calls is held by a caller that is never accepted, so a dial to it stays
+// unanswered.
+struct deafnumber {
+    int listener = -1, filler = -1;
+    explicit deafnumber(int port)
+    {
+        listener = listenonport(port, 0);
+        EXPECT_GE(listener, 0) << "port " << port;
+        filler = caller(port);
+    }
+    ~deafnumber() { hangup(); }
+    void hangup()
+    {
+        if (filler >= 0)
+            close(filler);
+        if (listener >= 0)
+            close(listener);
+        filler = listener = -1;
+    }
+};
+
+// Whether a call has come to the listener (on the loopback a call that was
+// made is there at once; the wait is only a bound).
+bool called(int listener)
+{
+    pollfd p{listener, POLLIN, 0};
+    return poll(&p, 1, 100) == 1;
+}
+
+const std::string GIVESUP = " \u2014 ESC gives up";
+
+// A busy number, and one that does not answer: the program hears BUSY or
+// NO ANSWER once, the title counts down to the next dial, each dial that
+// fails again says nothing, and the dial that gets through says CONNECT.
+TEST_F(modemtest, DialsABusyOrUnansweredNumberAgainUntilItAnswers)
+{
+    for (const bool unanswered : {false, true}) {
+        SCOPED_TRACE(unanswered ? "no answer" : "busy");
+        const int there = freeport();
+        const std::string number = "127.0.0.1:" + std::to_string(there);
+        deafnumber deaf(unanswered ? there : freeport());
+        if (!unanswered)
+            deaf.hangup();
+        open(1);
+        command(1, "ATE0V0");
+        ASSERT_EQ(hmdial(1, number.c_str()), 0);
+        if (unanswered)
+            later(std::chrono::seconds(30));   // the dial's time-out
+        const heard first = hear({1}, [](const heard &h) { return !h[0].empty(); });
+        EXPECT_EQ(joined(first[0]), unanswered ? "8\r" : "7\r");
+        const std::string failed = unanswered ? "no answer from " + number : number + " is busy";
+        auto counting = [&](int s) { return failed + " \u2014 dialling again in " + std::to_string(s) + " s" + GIVESUP; };
+        EXPECT_EQ(awaittitle(counting(5)), counting(5));
+        later(std::chrono::milliseconds(2200));
+        EXPECT_EQ(pc::titlestate(), counting(3));
+        later(std::chrono::milliseconds(2800));
+        if (unanswered) {
+            EXPECT_EQ(pc::titlestate(), "dialling " + number + " again" + GIVESUP);
+            later(std::chrono::seconds(30));
+        }
+        EXPECT_EQ(awaittitle(counting(5)), counting(5)) << "dialled again, in vain";
+        EXPECT_EQ(takeall(1), "") << "the program hears of the failure once";
+
+        deaf.hangup();
+        const int host = listening(there);
+        later(std::chrono::seconds(5));
+        const heard through = hear({1}, [](const heard &h) { return !h[0].empty(); });
+        EXPECT_EQ(joined(through[0]), "1\r");
+        EXPECT_TRUE(called(host));
+        EXPECT_EQ(pc::titlestate(), "connected to " + number);
+        close(host);
+        asiquit(1);
+    }
+}
+
+// The program takes the modem back with any command line (a hang-up among
+// them), even while the modem is dialling again; after that the number is
+// left alone, whether it answers or not.
+TEST_F(modemtest, StopsDiallingAgainAtTheProgramsNextCommand)
+{
+    const struct {
+        const char *line;
+        bool duringadial;
+    } stops[] = {{"AT", false}, {"ATH", false}, {"ATS0=0", false}, {"AT", true}, {"ATH0", true}};
+    for (const auto &stop : stops) {
+        SCOPED_TRACE(std::string(stop.line) + (stop.duringadial ? " while it dials again" : " while it waits"));
+        const int there = freeport();
+        const std::string number = "127.0.0.1:" + std::to_string(there);
+        deafnumber deaf(stop.duringadial ? there : freeport());
+        if (!stop.duringadial)
+            deaf.hangup();
+        open(1);
+        command(1, "ATE0V0");
+        ASSERT_EQ(hmdial(1, number.c_str()), 0);
+        if (stop.duringadial) {
+            later(std::chrono::seconds(30));
+            later(std::chrono::seconds(5));
+            ASSERT_EQ(pc::titlestate(), "dialling " + number + " again" + GIVESUP);
+        }
+        const heard failed = hear({1}, [](const heard &h) { return !h[0].empty(); });
+        EXPECT_EQ(joined(failed[0]), stop.duringadial ? "8\r" : "7\r");
+        EXPECT_EQ(command(1, stop.line), "0\r");
+        EXPECT_EQ(pc::titlestate(), "");
+
+        deaf.hangup();
+        const int host = listening(there);
+        for (int i = 0; i < 4; ++i)
+            later(std::chrono::seconds(5));
+        EXPECT_FALSE(called(host));
+        EXPECT_EQ(takeall(1), "");
+        close(host);
+        asiquit(1);
+    }
+}
+
+// Two minutes after the first failure the modem has dialled its last time:
+// the title says so, and a number that answers later is not called.
+TEST_F(modemtest, StopsDiallingAgainTwoMinutesAfterTheFirstFailure)
+{
+    const int there = freeport();
+    const std::string number = "127.0.0.1:" + std::to_string(there);
+    open(1);
+    command(1, "ATE0V0");
+    ASSERT_EQ(hmdial(1, number.c_str()), 0);
+    const heard busy = hear({1}, [](const heard &h) { return !h[0].empty(); });
+    EXPECT_EQ(joined(busy[0]), "7\r");
+    const std::string again = number + " is busy \u2014 dialling again in 5 s" + GIVESUP;
+    for (int s = 5; s < 120; s += 5) {
+        later(std::chrono::seconds(5));
+        ASSERT_EQ(awaittitle(again), again) << s << " s after the first failure";
+    }
+    later(std::chrono::seconds(5));
+    const std::string over = number + " is busy" + GIVESUP;
+    EXPECT_EQ(awaittitle(over), over) << "the last dial, two minutes after the first failure";
+    EXPECT_EQ(takeall(1), "");
+
+    const int host = listening(there);
+    later(std::chrono::seconds(5));
+    later(std::chrono::seconds(60));
+    EXPECT_FALSE(called(host));
+    EXPECT_EQ(takeall(1), "");
+    EXPECT_EQ(pc::titlestate(), over);
+    close(host);
+}
+
+// "setting up the modem…" from the port's opening until the modem dials or
+// listens, or the program asks the player for a line.
+TEST_F(modemtest, SaysItIsSettingUpUntilItHasACallToMakeOrTheProgramAsksForALine)
+{
+    // Each ends the set-up in its way and gives the title that follows.
+    const struct {
+        const char *how;
+        std::function<std::string()> end;
+    } setups[] = {
+        {"a line asked for",
+         [] {
+             std::vector<pc::scriptkey> keys(2);
+             EXPECT_TRUE(pc::keycode("7", keys[0].code));
+             EXPECT_TRUE(pc::keycode("Enter", keys[1].code));
+             pc::usekeyscript(keys);
+             int n = 0;
+             EXPECT_EQ(cscanf("%d", &n), 1);
+             EXPECT_EQ(n, 7);
+             return std::string();
+         }},
+        {"auto-answer",
+         [this] {
+             command(0, "ATS0=1");
+             return "waiting for a call on port " + std::to_string(port) + GIVESUP;
+         }},
+        {"a dial",
+         [this] {
+             const std::string number = "127.0.0.1:" + std::to_string(freeport());
+             EXPECT_EQ(hmdial(0, number.c_str()), 0);
+             hear({0}, [](const heard &h) { return !h[0].empty(); });
+             return number + " is busy \u2014 dialling again in 5 s" + GIVESUP;
+         }},
+    };
+    for (const auto &setup : setups) {
+        SCOPED_TRACE(setup.how);
+        open(0);
+        EXPECT_EQ(pc::titlestate(), "setting up the modem\u2026");
+        for (const char *line : {"ATZ", "ATF1", "ATS10=100", "ATE0", "ATX1", "ATS0=0", "ATV0"}) {
+            command(0, line);
+            delay(500);
+            EXPECT_EQ(pc::titlestate(), "setting up the modem\u2026") << line;
+        }
+        asiclear(0, 1);
+        const std::string after = setup.end();
+        EXPECT_EQ(pc::titlestate(), after);
+        asiquit(0);
+    }
 }
 
 TEST_F(modemtest, ABarePortAnswersOnEveryAddress)

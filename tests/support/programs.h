@@ -73,6 +73,22 @@ struct program {
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
+    // Waits until the program has printed the text; false if it has not
+    // within the limit or has left without it.
+    bool awaitoutput(const std::string &text, std::chrono::seconds limit) const
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            siginfo_t info{};   // whether it has left, leaving it to wait() to collect
+            const bool gone = waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+            if (output().find(text) != std::string::npos)
+                return true;
+            if (gone || std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
     nlohmann::json dump(const std::string &name = "state.json") const
     {
         std::ifstream in(dir / name);
@@ -94,9 +110,9 @@ inline int freeport()
     return ntohs(a.sin_port);
 }
 
-// A socket listening for one call on a free TCP port of the loopback,
-// the port it took in port.
-inline int listenonloopback(int &port)
+// A socket listening on the loopback's TCP port (0: a free one), with room
+// for that many calls waiting to be taken; -1 if the port cannot be had.
+inline int listenonport(int port, int waiting = 1)
 {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     const int one = 1;
@@ -104,8 +120,20 @@ inline int listenonloopback(int &port)
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    listen(s, 1);
+    a.sin_port = htons(uint16_t(port));
+    if (bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(s, waiting) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+// A socket listening for one call on a free TCP port of the loopback,
+// the port it took in port.
+inline int listenonloopback(int &port)
+{
+    const int s = listenonport(0);
+    sockaddr_in a{};
     socklen_t len = sizeof a;
     getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
     port = ntohs(a.sin_port);

@@ -401,9 +401,8 @@ TEST_F(window, TheTitleTellsTheLineAtEachStage)
         std::chrono::seconds(60));
     ASSERT_TRUE(t.starts_with(receiving)) << t;
     EXPECT_TRUE(t.ends_with(" of 2,920 bytes")) << t;
-    const std::string hostconnected = "hostplayer - Vextara - connected to 127.0.0.1:";
-    t = x->awaittitle(hostwin, starts(hostconnected), std::chrono::seconds(30));
-    EXPECT_TRUE(t.starts_with(hostconnected)) << t;
+    const std::string hostconnected = "hostplayer - Vextara - connected to 127.0.0.1";
+    EXPECT_EQ(x->awaittitle(hostwin, is(hostconnected), std::chrono::seconds(30)), hostconnected);
     const std::string connected = "userplayer - Vextara - connected to 127.0.0.1:" + std::to_string(hostport);
     EXPECT_EQ(x->awaittitle(userwin, is(connected), std::chrono::seconds(60)), connected);
 
