@@ -6,6 +6,8 @@
 // may send, since a send builds its own message in the same buffer.
 #include "link/messages.h"
 
+#include <algorithm>
+
 #include "display/tactical.h"
 #include "link/kinds.h"
 #include "link/packet.h"
@@ -136,9 +138,10 @@ void sendnewplayermsg(uint8_t team)
     send();
 }
 
-void sendplanetphasermsg(const PLANET &p, int16_t angle, int16_t power)
+void sendplanetphasermsg(const PLANET &p, int16_t angle, int32_t power)
 {
-    begin(PLANETPHASER, int16_t(power / 256));
+    // The byte is the power over 256, unsigned: 32,767 armies' 65,534 is 255.
+    begin(PLANETPHASER, int16_t(std::clamp<int32_t>(power / 256, 0, 255)));
     putword(2, uint16_t(p.mass.x));
     putword(4, uint16_t(p.mass.y));
     putword(6, uint16_t(angle));

@@ -23,7 +23,7 @@ void sendstatusmsg(PLAYER *p);
 void sendorbitmsg();
 void sendminutealarm();
 void sendnewplayermsg(uint8_t team);
-void sendplanetphasermsg(const PLANET &p, int16_t angle, int16_t power);
+void sendplanetphasermsg(const PLANET &p, int16_t angle, int32_t power);
 void sendplanettorpmsg(int star, int planet, int16_t angle);
 void sendplanetdetonatemsg(int16_t xcor, int16_t ycor, int objnum);
 void sendbeammsg(int star, int planet, int count, int type);

@@ -20,6 +20,7 @@
 uint8_t out_sequence, in_sequence, pack_size;
 packet out_packs[256];
 packet in_pack;
+uint32_t foreignalarms;
 
 namespace {
 
@@ -151,13 +152,14 @@ void execpacket(const packet &pack)
     case DETONATE: execdetonatemsg(); break;
     case STATUS: execstatusmsg(); break;
     case ORBIT: execorbitermsg(); break;
-    case ALARM: updatesystems(); break;
+    case ALARM: execalarmmsg(); break;
     case MAIL: execmailmsg(); break;
     case NEWPLAYER: execplayermsg(msg.ioline[1]); break;
     case PLANETPHASER: {
         const int16_t px = int16_t(getword(2)), py = int16_t(getword(4));
         const uint16_t angle = getword(6);
-        const int16_t power = int16_t(msg.ioline[1] * 256);
+        // Unsigned: byte 128 and above is a beam of 32,768 or more, not less than 0.
+        const int32_t power = int32_t(msg.ioline[1]) * 256;
         // A bearing outside 0-359 cannot come from a planet and would aim the
         // beam outside the angle tables.
         if (angle < 360)

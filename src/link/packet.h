@@ -12,6 +12,8 @@ struct packet {
 extern uint8_t out_sequence, in_sequence, pack_size;
 extern packet out_packs[256];
 extern packet in_pack;
+// Minute alarms that came to the host, which sends them and never takes one.
+extern uint32_t foreignalarms;
 
 void sendpacket(const uint8_t *inbufr, uint16_t bufsiz);
 int receivepackets();

@@ -21,6 +21,11 @@ void registerlocalship();
 // seconds task just run; the user side has none.
 void roleminutetasks(int32_t now);
 
+// A minute alarm from the other side.  The host keeps the minute for both
+// machines: it counts one from the user side (in foreignalarms) and moves
+// nothing, while the user side's planets move on each.
+void execalarmmsg();
+
 // Ctrl-D's connection dialogue, and the modem set-up it makes: the host
 // answers, the user side dials.
 void setupcomms();

@@ -2,6 +2,8 @@
 // hull, and the ship phaser.
 #include "simulation/damage.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "link/messages.h"
@@ -37,7 +39,7 @@ bool inbeam(int16_t aim, int16_t a) { return std::abs(aim - a) < 10; }
 
 int16_t phaserpower(const VESSEL &v) { return int16_t(170 * v.secsshot); }
 
-int16_t damage(int16_t maxhit, int16_t maxrng, int16_t x1, int16_t y1, int16_t x2, int16_t y2)
+int16_t damage(int32_t maxhit, int16_t maxrng, int16_t x1, int16_t y1, int16_t x2, int16_t y2)
 {
     const int32_t dx = std::abs(int32_t(wrapdiff(x1, x2)));
     const int32_t dy = std::abs(int32_t(wrapdiff(y1, y2)));
@@ -49,7 +51,8 @@ int16_t damage(int16_t maxhit, int16_t maxrng, int16_t x1, int16_t y1, int16_t x
     const int32_t xindx = dx / step, yindx = dy / step;
     if (xindx > 8 || yindx > 8)
         return 0;
-    return int16_t(int32_t(damagetable[xindx][yindx]) * maxhit / 100);
+    const int64_t d = int64_t(damagetable[xindx][yindx]) * maxhit / 100;
+    return int16_t(std::clamp<int64_t>(d, 0, INT16_MAX));
 }
 
 int damagesequence(int16_t d, damagesource source, int calldie)
@@ -59,14 +62,18 @@ int damagesequence(int16_t d, damagesource source, int calldie)
     // destroyed again: the other machine counts one win for one loss.
     if (me.hstat < 0)
         return 1;
+    if (d < 0)
+        d = 0;
     if (source == PHASERHIT && d != 0)
         sndphaserhit();
-    me.sstat = int16_t(me.sstat - d);
-    if (me.sstat >= 0)
+    const int32_t shields = int32_t(me.sstat) - d;
+    if (shields >= 0) {
+        me.sstat = int16_t(shields);
         return 0;
+    }
     if (source == TORPEDOBLAST)
         sndtorphit();
-    me.hstat = int16_t(me.hstat + me.sstat);
+    me.hstat = int16_t(std::max<int32_t>(int32_t(me.hstat) + shields, INT16_MIN));
     me.sstat = 0;
     if (me.hstat < 0) {
         // The negative hull tells the other machine that it has won.  There

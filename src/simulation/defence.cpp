@@ -56,10 +56,11 @@ void defendplanet(int s, int p, PLAYER *pl)
     const BODY &at = planet.mass;
     const VESSEL &ship = pl->ship;
     // Below 0 as well: the copies of a count may drift apart, and a negative
-    // power would heal the ship it hits.
+    // power would heal the ship it hits.  Twice 16,384 armies or more is past
+    // 16 bits: the power is counted wide.
     if (planet.armies <= 0)
         return;
-    const int16_t pwr = int16_t(2 * planet.armies);
+    const int32_t pwr = 2 * int32_t(planet.armies);
     if (planetfires() && damage(pwr, PHASERRANGE, at.x, at.y, ship.x, ship.y) != 0) {
         const int16_t a = findangle(wrapdiff(ship.y, at.y), wrapdiff(ship.x, at.x));
         sendplanetphasermsg(planet, a, pwr);
@@ -117,7 +118,7 @@ int32_t intercept2(int32_t tx, int32_t ty, int32_t th, int32_t tv,
     return int32_t(range);
 }
 
-void execplanetphasermsg(int16_t px, int16_t py, int16_t angle, int16_t power)
+void execplanetphasermsg(int16_t px, int16_t py, int16_t angle, int32_t power)
 {
     const VESSEL &me = thisplayer->ship;
     displayplanetphaser(px, py, angle);

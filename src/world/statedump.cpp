@@ -87,7 +87,7 @@ json state()
             {"ships", ships},
             {"systems", systems},
             {"ptorps", ptorps},
-            {"link", {{"out_sequence", out_sequence}, {"in_sequence", in_sequence}}},
+            {"link", {{"out_sequence", out_sequence}, {"in_sequence", in_sequence}, {"foreignalarms", foreignalarms}}},
             {"loop", {{"frames", framecount}, {"ticks", frameticks}}},
             {"mail", {{"front", messages.front}, {"rear", messages.rear}, {"msgs", mail}}}};
 }

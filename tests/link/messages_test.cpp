@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "link/connection.h"
+#include "link/kinds.h"
 #include "link/twoships.h"
+#include "platform/pc.h"
 #include "simulation/torpedoes.h"
 
 namespace {
@@ -130,6 +132,36 @@ TEST_F(messages, PlanetPhaserPowerArrivesRoundedDownTo512)
     me.y = 1000;
     execpacket(makepacket({10, 2, lo(1000), hi(1000), lo(1000), hi(1000), 0, 0}));
     EXPECT_EQ(me.sstat, 4096 - 512);
+}
+
+// The power byte is unsigned: 128 and above is a beam of 32,768 or more.
+TEST_F(messages, APlanetPhaserPowerByteIsUnsignedAndNeverHeals)
+{
+    for (const uint8_t b : {0, 1, 127, 128, 160, 255}) {
+        // Band 8 of 9 (16 %) from the planet, with more shields than 16 %
+        // of any byte can take.
+        me.x = 2200, me.y = 1000;
+        me.sstat = 16000, me.hstat = 16000;
+        execpacket(makepacket({10, b, lo(1000), hi(1000), lo(1000), hi(1000), 0, 0}));
+        EXPECT_EQ(me.sstat, 16000 - b * 256 * 16 / 100) << int(b);
+        EXPECT_EQ(me.hstat, 16000) << int(b);
+    }
+    // At full power byte 160 and above breaks a whole ship at once: the
+    // status goes out with the hull 32,767 points down, no further.
+    me.home = &systm[4].star.mass;   // where the rebuilt ship starts
+    const pc::clockmode clock = pc::settings().clock;
+    pc::settings().clock = pc::clockmode::fast;   // the death's knell takes no time
+    for (const uint8_t b : {160, 255}) {
+        out_sequence = 0;
+        me.x = 1100, me.y = 1000;
+        me.sstat = 4096, me.hstat = 4096;
+        execpacket(makepacket({10, b, lo(1000), hi(1000), lo(1000), hi(1000), 0, 0}));
+        ASSERT_GE(out_sequence, 1) << int(b);
+        ASSERT_EQ(out_packs[0].data[0], STATUS) << int(b);
+        const packet &status = out_packs[0];
+        EXPECT_EQ(int16_t(status.data[4] | status.data[5] << 8), 4096 + 4096 - 32767) << int(b);
+    }
+    pc::settings().clock = clock;
 }
 
 TEST_F(messages, PhaserShotHitsOnlyWithinTenDegreesWithoutWrapping)
@@ -292,6 +324,24 @@ TEST_F(messages, HostileMessagesChangeNothing)
         EXPECT_EQ(playercnt, 2);
         EXPECT_EQ(out_sequence, 0);
     }
+}
+
+// The host keeps the minute: an alarm from the other side is counted and
+// moves nothing, however many come.
+TEST_F(messages, TheHostCountsAMinuteAlarmFromTheOtherSideAndMovesNothing)
+{
+    STAR &star = systm[3].star;
+    star.mass.cls = 4, star.mass.head = 1, star.mass.inc = 1, star.mass.radius = 1000;
+    PLANET &planet = systm[3].planet[0];
+    planet.mass.cls = 1, planet.mass.inc = 25, planet.mass.radius = 2000, planet.armies = 10;
+    std::vector<unsigned char> galaxy(sizeof systm);
+    std::memcpy(galaxy.data(), systm, sizeof systm);
+    for (int i = 0; i < 2100; ++i)
+        execpacket(makepacket({7, PEERID}));
+    EXPECT_EQ(std::memcmp(galaxy.data(), systm, sizeof systm), 0);
+    EXPECT_EQ(planet.armies, 10);
+    EXPECT_EQ(foreignalarms, 2100u);
+    EXPECT_EQ(out_sequence, 0);
 }
 
 TEST_F(messages, TwentyTorpedoesInFlightTakeNoMore)

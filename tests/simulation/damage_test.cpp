@@ -28,6 +28,18 @@ TEST(Damage, TheLawByBands)
             << c.maxhit << " " << c.maxrng << " " << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
 }
 
+// A strength past 16 bits is taken whole, and the points stay a count that
+// takes shields and hull down, never up.
+TEST(Damage, AStrengthPast16BitsNeitherWrapsNorHeals)
+{
+    const struct { int32_t maxhit; int16_t x, d; } cases[] = {
+        {32766, 0, 32766}, {32768, 0, 32767}, {65534, 0, 32767}, {65534, 1200, 10485},
+        {40960, 1200, 6553}, {-2, 0, 0}, {-32768, 0, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(damage(c.maxhit, 1250, c.x, 0, 0, 0), c.d) << c.maxhit << " at " << c.x;
+}
+
 class Sequence : public Arena {
 protected:
     void SetUp() override
@@ -82,6 +94,23 @@ TEST_F(Sequence, WithoutCalldieTheStatusGoesOutButTheShipLivesOn)
     EXPECT_EQ(sentkinds(), std::vector<int>{STATUS});
     EXPECT_EQ(me().hstat, -200);
     EXPECT_EQ(me().losses, 0);
+}
+
+TEST_F(Sequence, NoHitTakesShieldsOrHullOutOfTheirRanges)
+{
+    const struct { int16_t sstat, hstat, d, sstatafter, hstatafter; int broken; } cases[] = {
+        {4096, 4096, -5, 4096, 4096, 0},          // a negative hit heals nothing
+        {100, 4096, int16_t(-32768), 100, 4096, 0},
+        {0, 100, 32767, 0, -32667, 1},            // the deepest a hit can go
+        {0, 0, 32767, 0, -32767, 1},
+        {32767, 32767, 32767, 0, 32767, 0},
+    };
+    for (const auto &c : cases) {
+        me().sstat = c.sstat, me().hstat = c.hstat;
+        EXPECT_EQ(damagesequence(c.d, HEAT, 0), c.broken) << c.d;
+        EXPECT_EQ(me().sstat, c.sstatafter) << c.sstat << " " << c.hstat << " " << c.d;
+        EXPECT_EQ(me().hstat, c.hstatafter) << c.sstat << " " << c.hstat << " " << c.d;
+    }
 }
 
 TEST_F(Sequence, EachSourceHasItsSound)

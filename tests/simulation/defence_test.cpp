@@ -93,6 +93,25 @@ TEST_F(Defence, APlanetWithNoArmiesOrFewerNeverFires)
     }
 }
 
+// 16,384 armies and more give a power past 16 bits: it hurts as much as it
+// says, and goes out as its unsigned 256ths.
+TEST_F(Defence, APlanetOf16384ArmiesOrMoreFiresAtItsFullPower)
+{
+    for (const int16_t armies : {int16_t(16383), int16_t(16384), int16_t(20000), int16_t(32767)}) {
+        out_sequence = 0;
+        planetat(0, 0, -1200, 0, armies, 0);   // band 8 of 9: 16 % of the power
+        me().hostiles = 1, me().cloaked = 1;
+        me().sstat = 16000, me().hstat = 16000;
+        for (int s = 0; s < 2000 && sent(PLANETPHASER) == 0; ++s)
+            defendsystems();
+        ASSERT_EQ(sent(PLANETPHASER), 1) << armies;
+        const int32_t power = 2 * int32_t(armies);
+        EXPECT_EQ(out_packs[0].data[1], power / 256) << armies;
+        EXPECT_EQ(me().sstat, 16000 - power * 16 / 100) << armies;
+        EXPECT_EQ(me().hstat, 16000) << armies;
+    }
+}
+
 TEST_F(Defence, ThePhaserFiresAboutOneSecondInEleven)
 {
     planetat(0, 0, 100, 0, 1, 0);

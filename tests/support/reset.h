@@ -51,6 +51,7 @@ inline void resetgame(const SYSTEM *galaxy = nullptr)
     ticks = 1;
     gettinghelp = 0;
     out_sequence = in_sequence = pack_size = 0;
+    foreignalarms = 0;
     for (packet &p : out_packs)
         p = packet{};
     in_pack = packet{};

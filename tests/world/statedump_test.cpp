@@ -41,7 +41,7 @@ TEST(statedump, ReadsBackFieldForField)
     systm[9].planet[2].armies = 500, systm[9].planet[2].armytype = 8;
     torplist = new PTORP{};
     torplist->next = new PTORP{};
-    out_sequence = 200, in_sequence = 17;
+    out_sequence = 200, in_sequence = 17, foreignalarms = 3;
     framecount = 1234, frameticks = 1300;
     messages.front = 2, messages.rear = 11;
     std::strcpy(messages.msgs[1], "hello\tthere");
@@ -82,7 +82,7 @@ TEST(statedump, ReadsBackFieldForField)
     EXPECT_EQ(planet["armytype"], 8);
 
     EXPECT_EQ(d["ptorps"], 2);
-    EXPECT_EQ(d["link"], json({{"out_sequence", 200}, {"in_sequence", 17}}));
+    EXPECT_EQ(d["link"], json({{"out_sequence", 200}, {"in_sequence", 17}, {"foreignalarms", 3}}));
     EXPECT_EQ(d["loop"], json({{"frames", 1234}, {"ticks", 1300}}));
     EXPECT_EQ(d["mail"]["front"], 2);
     EXPECT_EQ(d["mail"]["rear"], 11);

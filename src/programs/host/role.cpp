@@ -1,6 +1,7 @@
 // What only the host does: it owns the galaxy file, drives the planets'
 // minute clock for both machines and enters its own ship in the id map.
 #include "link/messages.h"
+#include "link/packet.h"
 #include "platform/clock.h"
 #include "programs/role.h"
 #include "simulation/armies.h"
@@ -12,6 +13,8 @@ const char *const universeadvice =
     "universe.bak holds the last save: copy it over, or delete universe.dat for the built-in galaxy";
 
 void registerlocalship() { pmap[thisplayer->ship.id] = thisplayer; }
+
+void execalarmmsg() { ++foreignalarms; }
 
 void roleminutetasks(int32_t now)
 {

@@ -3,6 +3,8 @@
 // map only when the host registers it.
 #include "programs/role.h"
 
+#include "simulation/armies.h"
+
 const char *const roletitle = "\n\r                            USER Player System";
 const char *const rolename = "user";
 const char *const universeadvice =
@@ -11,3 +13,5 @@ const char *const universeadvice =
 void registerlocalship() {}
 
 void roleminutetasks(int32_t) {}
+
+void execalarmmsg() { updatesystems(); }
