@@ -3,6 +3,7 @@
 // every ten seconds.  The command language's error reports share the ring.
 #include "link/mail.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -15,18 +16,23 @@
 #include "platform/serial.h"
 
 mailque messages;
+mailtext mailcoming;
 uint16_t mailtextowed;
 
 namespace {
 
 constexpr int SLOTS = 12, LINE = 80, ERRLEN = 70;
 
-// The frame waits for a mail text ten seconds at most from its header,
-// looking at the line once a tick (55 ms) while nothing has come.
+// A mail text is waited for ten seconds at most from its header.
 constexpr int32_t TEXTWAIT = 182;   // ticks
-constexpr unsigned POLLMS = 55;
 
 int16_t nextslot(int16_t i) { return int16_t((i + 1) % SLOTS); }
+
+void storemail(const char *text)
+{
+    messages.front = nextslot(messages.front);
+    std::memcpy(messages.msgs[messages.front], text, LINE);
+}
 
 } // namespace
 
@@ -44,34 +50,47 @@ void sendmailmsg()
 void execmailmsg()
 {
     const uint16_t groups = getword(2);
-    const int32_t header = biostime();
-    char text[LINE] = {};
-    unsigned taken = 0;
-    // The frame stands still while the text comes in, but however slowly it
-    // trickles the wait ends ten seconds after the header: what has come by
-    // then is shown, and the rest is taken off the line as it arrives.
-    while (taken < groups) {
+    mailcoming = mailtext{};
+    if (groups == 0) {
+        storemail(mailcoming.text);
+        return;
+    }
+    mailcoming.due = groups;
+    mailcoming.header = biostime();
+    gathermailtext(getrxcnt(myport));
+}
+
+unsigned gathermailtext(unsigned waiting)
+{
+    mailtext &m = mailcoming;
+    if (m.due == 0)
+        return 0;
+    unsigned done = 0;
+    while (m.due > 0 && done < waiting) {
         char chunk[LINE];
-        unsigned want = groups - taken;
-        if (const unsigned waiting = getrxcnt(myport); want > waiting)
-            want = waiting;
+        unsigned want = std::min(unsigned(m.due), waiting - done);
         if (want > sizeof chunk)
             want = sizeof chunk;
-        const int n = want ? asigetb(myport, chunk, int(want)) : 0;
+        const int n = asigetb(myport, chunk, int(want));
         if (n <= 0)
-            delay(POLLMS);
-        for (int i = 0; i < n; ++i, ++taken)
-            if (taken < LINE - 1)
-                text[taken] = chunk[i];   // the rest is taken off the line and dropped
-        if (taken < groups && tickselapsed(biostime(), header) >= TEXTWAIT) {
-            mailtextowed = uint16_t(groups - taken);
-            if (taken == 0)
-                return;
             break;
-        }
+        for (int i = 0; i < n; ++i, ++m.taken)
+            if (m.taken < LINE - 1)
+                m.text[m.taken] = chunk[i];   // the rest is taken off the line and dropped
+        m.due = uint16_t(m.due - n);
+        done += unsigned(n);
     }
-    messages.front = nextslot(messages.front);
-    std::memcpy(messages.msgs[messages.front], text, LINE);
+    if (m.due == 0) {
+        storemail(m.text);
+    } else if (tickselapsed(biostime(), m.header) >= TEXTWAIT) {
+        // However slowly it trickles, what has come ten seconds after the
+        // header is shown, and the rest is taken off the line as it arrives.
+        mailtextowed = m.due;
+        m.due = 0;
+        if (m.taken > 0)
+            storemail(m.text);
+    }
+    return done;
 }
 
 unsigned dropmailtext(unsigned waiting)

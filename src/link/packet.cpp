@@ -88,6 +88,13 @@ int receivepackets()
     unsigned left = getrxcnt(myport);
     for (unsigned waiting = left;; waiting = std::min(getrxcnt(myport), left)) {
         if (pack_size == 0) {
+            // A mail text still coming is this call's share of the line: the
+            // frame goes on, and the next call takes what has come since.
+            const unsigned gathered = gathermailtext(waiting);
+            waiting -= gathered;
+            left -= gathered;
+            if (mailcoming.due != 0)
+                return 0;
             const unsigned dropped = dropmailtext(waiting);
             waiting -= dropped;
             left -= dropped;
@@ -120,8 +127,8 @@ int receivepackets()
         } else if (in_pack.sequence == in_sequence) {
             ++in_sequence;
             execpacket(in_pack);
-            // The mail text that followed the header has been waited for and
-            // taken: that is this call's share of the line.
+            // The mail text that followed the header has been taken, as much
+            // of it as has come: that is this call's share of the line.
             if (in_pack.data[0] == MAIL)
                 return 0;
         } else {
@@ -199,6 +206,7 @@ void restartreceiving()
     in_sequence = 0;
     pack_size = 0;
     in_pack = packet{};
+    mailcoming = mailtext{};
     mailtextowed = 0;
     asiclear(myport, 1);
 }

@@ -106,6 +106,9 @@ TEST_F(mailline, TextThatNeverComesIsGivenUpAndWhatCameIsShown)
     pc::settings().clock = pc::clockmode::fast;
     line.feed(wire({8, PEERID, 20, 0}, 0) + bytes{'h', 'i'});
     receivepackets();
+    EXPECT_EQ(messages.front, 0) << "not yet: the rest may still come";
+    delay(10000);
+    receivepackets();
     pc::settings().clock = pc::clockmode::real;
     EXPECT_EQ(messages.front, 1);
     EXPECT_STREQ(messages.msgs[1], "hi");
@@ -122,8 +125,27 @@ TEST_F(mailline, TextThatNeverComesIsGivenUpAndWhatCameIsShown)
     pc::settings().clock = pc::clockmode::fast;
     line.feed(wire({8, PEERID, 5, 0}, 2));
     receivepackets();
+    delay(10000);
+    receivepackets();
     pc::settings().clock = pc::clockmode::real;
     EXPECT_EQ(messages.front, 1);
+}
+
+TEST_F(mailline, ATextThatComesInPiecesIsGatheredWithoutAWait)
+{
+    pc::settings().clock = pc::clockmode::fast;
+    line.feed(wire({8, PEERID, 7, 0}, 0) + bytes{' ', 'h', 'e'});
+    const int32_t before = biostime();
+    receivepackets();
+    EXPECT_EQ(biostime(), before) << "the call waited for the text";
+    EXPECT_EQ(messages.front, 0);
+    line.feed(bytes{'l', 'l', 'o', 0} + wire({1, PEERID, 6, 0, 0, 0, 0, 0}, 1));
+    receivepackets();
+    pc::settings().clock = pc::clockmode::real;
+    EXPECT_EQ(messages.front, 1);
+    EXPECT_STREQ(messages.msgs[1], " hello");
+    receivepackets();
+    EXPECT_EQ(player[1].ship.x, 6) << "the packet after the text is found where the text ends";
 }
 
 TEST_F(mail, LinesShowOnePerCheckOldestFirst)
@@ -194,53 +216,94 @@ struct trickleline : pc::serialline {
     int waitfd() const override { return -1; }
 };
 
-TEST_F(mail, ATrickledTextEndsTenSecondsAfterItsHeader)
-{
-    pc::settings().clock = pc::clockmode::fast;
+class trickle : public mail {
+protected:
+    void SetUp() override
+    {
+        mail::SetUp();
+        pc::settings().clock = pc::clockmode::fast;
+        pc::setlinemaker([this](int) {
+            auto l = std::make_unique<trickleline>();
+            line = l.get();
+            return std::unique_ptr<pc::serialline>(std::move(l));
+        });
+        myport = 1;
+        ASSERT_EQ(asiopen(1, 3, 4096, 4096, 9600, 0, 1, 8, 1, 1), 0);
+        resettwoships();
+        start = pc::machinems();
+    }
+    void TearDown() override
+    {
+        asiquit(1);
+        pc::setlinemaker(nullptr);
+        myport = 0;
+        pc::settings().clock = pc::clockmode::real;
+    }
+    void at(double ms, const bytes &b)
+    {
+        for (uint8_t c : b)
+            line->due.emplace_back(start + ms, c);
+    }
+    // Frames a tick apart until the machine's clock reaches `ms`: each call
+    // of the packet layer must take no time at all.  How many frames.
+    int framesuntil(double ms)
+    {
+        int frames = 0;
+        while (pc::machinems() < start + ms) {
+            delay(55);
+            const int32_t before = biostime();
+            receivepackets();
+            EXPECT_EQ(biostime(), before) << "a frame waited at " << pc::machinems() - start << " ms";
+            ++frames;
+        }
+        return frames;
+    }
     trickleline *line = nullptr;
-    pc::setlinemaker([&line](int) {
-        auto l = std::make_unique<trickleline>();
-        line = l.get();
-        return std::unique_ptr<pc::serialline>(std::move(l));
-    });
-    myport = 1;
-    ASSERT_EQ(asiopen(1, 3, 4096, 4096, 9600, 0, 1, 8, 1, 1), 0);
-    resettwoships();
+    double start = 0;
+};
 
+TEST_F(trickle, ATrickledTextEndsTenSecondsAfterItsHeader)
+{
     // A header announcing 60 bytes, then one byte every 9 seconds: bytes of
     // value 1, which would each start a packet if they were read as such.
     // After the text, a vector packet.
-    const double start = pc::machinems();
-    for (uint8_t b : wire({8, PEERID, 60, 0}, 0))
-        line->due.emplace_back(start, b);
+    at(0, wire({8, PEERID, 60, 0}, 0));
     for (int i = 1; i <= 60; ++i)
-        line->due.emplace_back(start + 9000.0 * i, 1);
-    for (uint8_t b : wire({1, PEERID, 77, 0, 0, 0, 0, 0}, 1))
-        line->due.emplace_back(start + 9000.0 * 60 + 1, b);
+        at(9000.0 * i, {1});
+    at(9000.0 * 60 + 1, wire({1, PEERID, 77, 0, 0, 0, 0, 0}, 1));
 
-    const int32_t before = biostime();
-    delay(1);
-    receivepackets();
-    const int32_t waited = tickselapsed(biostime(), before);
-    EXPECT_GE(waited, 182) << "ten seconds";
-    EXPECT_LE(waited, 183);
+    framesuntil(9900);
+    EXPECT_EQ(messages.front, 0) << "the text is still awaited";
+    framesuntil(10100);
     EXPECT_EQ(messages.front, 1);
     EXPECT_STREQ(messages.msgs[1], "\x01") << "the one byte that came in time is shown";
 
     // Frames go on; the rest of the text is dropped as it comes, and the
     // packet after it is run.
-    while (!line->due.empty() || getrxcnt(1) > 0) {
-        delay(55);
-        receivepackets();
-    }
+    framesuntil(9000.0 * 60 + 200);
     EXPECT_EQ(player[1].ship.x, 77);
     EXPECT_EQ(in_sequence, 2);
     EXPECT_EQ(messages.front, 1);
+}
 
-    asiquit(1);
-    pc::setlinemaker(nullptr);
-    myport = 0;
-    pc::settings().clock = pc::clockmode::real;
+// A header every 10.3 s whose one byte of text comes just before the next:
+// each text is given up ten seconds after its header, and not one frame
+// waits for any of them.
+TEST_F(trickle, AChainOfMailHeadersHoldsNoFrame)
+{
+    constexpr int HEADERS = 12;
+    for (int k = 0; k < HEADERS; ++k) {
+        at(10300.0 * k, wire({8, PEERID, 1, 0}, uint8_t(k)));
+        at(10300.0 * (k + 1) - 10, {'x'});
+    }
+    at(10300.0 * HEADERS, wire({1, PEERID, 55, 0, 0, 0, 0, 0}, uint8_t(HEADERS)));
+    const int32_t first = biostime();
+    const int frames = framesuntil(10300.0 * HEADERS + 200);
+    const int32_t ticks = tickselapsed(biostime(), first);
+    EXPECT_GE(double(frames) / double(ticks), 0.98) << frames << " frames in " << ticks << " ticks";
+    EXPECT_EQ(in_sequence, HEADERS + 1) << "every header and the packet after them ran";
+    EXPECT_EQ(player[1].ship.x, 55);
+    EXPECT_EQ(messages.front, 0) << "no text came within its ten seconds";
 }
 
 } // namespace

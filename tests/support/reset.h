@@ -57,5 +57,6 @@ inline void resetgame(const SYSTEM *galaxy = nullptr)
     in_pack = packet{};
     std::memset(&msg, 0, sizeof msg);
     messages = mailque{};
+    mailcoming = mailtext{};
     mailtextowed = 0;
 }
