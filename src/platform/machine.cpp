@@ -240,6 +240,13 @@ void parse(int argc, char **argv, pc::options &o)
             if (hasvalue)
                 usage(arg + " takes no value");
         };
+        if (arg == "--help" || arg == "--version") {
+            // Beside a replay, refused as any other option is: nothing of the
+            // replay's run comes from its own command line.
+            for (int j = 1; j < argc; ++j)
+                if (std::string_view r = argv[j]; r == "--replay" || r.starts_with("--replay="))
+                    usage(arg + " does not go with --replay");
+        }
         if (arg == "--help") {
             flag();
             help();

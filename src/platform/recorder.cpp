@@ -6,13 +6,15 @@
 #include "platform/recorder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -90,8 +92,15 @@ void put(recordevent e)
 // Replay.
 struct replay {
     std::string file;
-    recordfile r;
-    std::size_t next = 0;
+    int fd = -1;
+    std::unique_ptr<recordingstream> in;
+    recordheader header;
+    uint32_t blocks = 0;         // as the check found them
+    bool cut = false;            // no end of the run in the file
+    uint64_t totalticks = 0;     // the ticks the whole recording runs for
+    std::optional<recordevent> ahead;   // the next event, read
+    bool atend = false;                 // no event after those read
+    std::size_t next = 0;        // events handed over so far
     int32_t ticks = 0;
     // Pacing: tick t is shown at origin + t / (18.2 * factor) seconds.
     steady::time_point origin;
@@ -105,13 +114,54 @@ struct replay {
 };
 replay rp;
 
+[[noreturn]] void unreadable(const std::string &error)
+{
+    std::fprintf(stderr, "%s: recording %s: %s\n", program.c_str(), rp.file.c_str(), error.c_str());
+    std::exit(2);
+}
+
+// The recording's next event, read on demand; null at its end.
+const recordevent *peek()
+{
+    if (!rp.ahead && !rp.atend) {
+        recordevent e;
+        std::string error;
+        const int got = rp.in->next(e, error);
+        if (got < 0) {
+            endtextcopy();
+            unreadable(error + " (it changed while it was replayed)");
+        }
+        if (got == 0)
+            rp.atend = true;
+        else
+            rp.ahead = std::move(e);
+    }
+    return rp.ahead ? &*rp.ahead : nullptr;
+}
+
+recordevent pop()
+{
+    recordevent e = std::move(*rp.ahead);
+    rp.ahead.reset();
+    ++rp.next;
+    return e;
+}
+
+// An event taken that the program then did not match goes back.
+void putback(recordevent e)
+{
+    rp.ahead = std::move(e);
+    --rp.next;
+}
+
 constexpr double TICKSECONDS = 65536.0 / 1193180.0;
 
-std::string what(std::size_t i)
+std::string what()
 {
-    if (i >= rp.r.events.size())
+    const recordevent *next = peek();
+    if (!next)
         return "nothing more";
-    const recordevent &e = rp.r.events[i];
+    const recordevent &e = *next;
     return std::string(recordkindname(e.kind)) + " at call " + std::to_string(e.place / 2) +
            (e.place % 2 ? " (in a wait)" : "");
 }
@@ -121,7 +171,7 @@ std::string what(std::size_t i)
     endtextcopy();
     std::fflush(stdout);
     std::fprintf(stderr, "%s: replay diverged at input %zu (the recording has %s, the program %s at call %llu%s)\n",
-                 program.c_str(), rp.next + 1, what(rp.next).c_str(), asked.c_str(),
+                 program.c_str(), rp.next + 1, what().c_str(), asked.c_str(),
                  static_cast<unsigned long long>(rp.at / 2), rp.at % 2 ? " (in a wait)" : "");
     std::fflush(stderr);
     std::_Exit(2);
@@ -132,12 +182,12 @@ std::string what(std::size_t i)
 // has left its path.
 [[noreturn]] void runout(const std::string &asked)
 {
-    if (!rp.r.cut)
+    if (!rp.cut)
         diverged(asked);
     rp.ending = true;
     endtextcopy();
     std::fprintf(stderr, "%s: the recording %s ends after block %u (the run was cut short): leaving as at ESC twice\n",
-                 program.c_str(), rp.file.c_str(), rp.r.blocks - 1);
+                 program.c_str(), rp.file.c_str(), rp.blocks - 1);
     pcexit(0);
 }
 
@@ -193,8 +243,8 @@ bool servicekind(recordkind k)
 void handin(uint64_t place)
 {
     rp.at = place;
-    while (rp.next < rp.r.events.size()) {
-        const recordevent &e = rp.r.events[rp.next];
+    while (const recordevent *next = peek()) {
+        const recordevent &e = *next;
         if (e.place > place)
             return;
         // Each input comes in at its own place; one left behind means the
@@ -204,23 +254,31 @@ void handin(uint64_t place)
             diverged("went on past it");
         if (!servicekind(e.kind) || (e.kind == recordkind::exit && e.x == 0))
             return;
-        ++rp.next;
-        switch (e.kind) {
+        const recordevent in = pop();
+        switch (in.kind) {
         case recordkind::tick:
-        case recordkind::ticks:
-            rp.ticks += e.kind == recordkind::tick ? 1 : int32_t(e.value);
+        case recordkind::ticks: {
+            // No further than the check found the recording runs.
+            const uint32_t n = in.kind == recordkind::tick ? 1 : in.value;
+            if (uint64_t(rp.ticks) + n > rp.totalticks) {
+                endtextcopy();
+                unreadable("its clock runs past the " + std::to_string(rp.totalticks) +
+                           " ticks it held when checked (it changed while it was replayed)");
+            }
+            rp.ticks += int32_t(n);
             pace();
             runticks();
             break;
+        }
         case recordkind::key:
-            putkey(uint16_t(e.value));
+            putkey(uint16_t(in.value));
             break;
         case recordkind::arrived:
-            linearrived(e.port, e.bytes.data(), e.bytes.size());
+            linearrived(in.port, in.bytes.data(), in.bytes.size());
             break;
         default:   // the window was closed
             rp.ending = true;
-            pcexit(int(e.value));
+            pcexit(int(in.value));
         }
     }
     if (!rp.ending)
@@ -228,27 +286,47 @@ void handin(uint64_t place)
 }
 
 // The input the program asks for now: it must be the recording's next one.
-const recordevent &take(recordkind k, const char *asked)
+recordevent take(recordkind k, const char *asked)
 {
-    if (rp.next >= rp.r.events.size())
+    const recordevent *next = peek();
+    if (!next)
         runout(std::string("asked for ") + asked);
-    const recordevent &e = rp.r.events[rp.next];
+    const recordevent &e = *next;
     const bool stick = k == recordkind::stick && e.kind == recordkind::samestick;
     if ((e.kind != k && !stick) || e.place != rp.at)
         diverged(std::string("asked for ") + asked);
-    ++rp.next;
     rp.taken = true;
     rp.takenat = e.place;
-    return e;
+    return pop();
 }
 
-std::string readwhole(const std::string &file, bool &ok)
+// A recording is read only from a regular file, opened without waiting
+// (a FIFO would hold the open for ever, a device would never end).
+int openrecording(const std::string &file, std::string &error)
 {
-    std::ifstream in(file, std::ios::binary);
-    ok = bool(in);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "is a directory, not a file" : "is not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+recordingstream::source readsfrom(int fd)
+{
+    return [fd](char *to, std::size_t room) -> long {
+        for (;;) {
+            const ssize_t n = ::read(fd, to, room);
+            if (n >= 0 || errno != EINTR)
+                return long(n);
+        }
+    };
 }
 
 } // namespace
@@ -275,26 +353,38 @@ void startreplay(const std::string &file, const std::string &prog)
     program = prog;
     rp = replay{};
     rp.file = file;
-    bool ok = false;
-    const std::string bytes = readwhole(file, ok);
     std::string error;
-    if (!ok)
-        error = "cannot be read";
-    else if (!readrecording(bytes, rp.r, error))
-        ;
-    else if (rp.r.header.program != prog)
-        error = "is a recording of " + rp.r.header.program + ", not of " + prog;
-    if (!error.empty()) {
-        std::fprintf(stderr, "%s: recording %s: %s\n", prog.c_str(), file.c_str(), error.c_str());
-        std::exit(2);
-    }
+    rp.fd = openrecording(file, error);
+    if (rp.fd < 0)
+        unreadable(error);
+    // The check: every block and every event, none of them kept.
+    recordingstream check(readsfrom(rp.fd));
+    if (!check.start(rp.header, error))
+        unreadable(error);
+    recordevent e;
+    bool ended = false;
+    for (int got; (got = check.next(e, error)) != 0; ended = e.kind == recordkind::exit)
+        if (got < 0)
+            unreadable(error);
+    rp.blocks = check.blocks();
+    rp.totalticks = check.ticks();
+    // A run that ended wrote its end last; one that was killed did not.
+    rp.cut = check.cut() || !ended;
+    if (rp.header.program != prog)
+        unreadable("is a recording of " + rp.header.program + ", not of " + prog);
+    recordheader again;
+    if (::lseek(rp.fd, 0, SEEK_SET) != 0)
+        unreadable("cannot be read again");
+    rp.in = std::make_unique<recordingstream>(readsfrom(rp.fd));
+    if (!rp.in->start(again, error))
+        unreadable(error + " (it changed while it was replayed)");
     rp.factor = settings().clock == clockmode::scaled ? settings().factor : 1.0;
     now = mode::replay;
     calls = 0;
 }
 
-uint32_t replaystarttick() { return rp.r.header.starttick; }
-const std::vector<std::string> &replayargs() { return rp.r.header.args; }
+uint32_t replaystarttick() { return rp.header.starttick; }
+const std::vector<std::string> &replayargs() { return rp.header.args; }
 
 uint64_t callsmade() { return calls; }
 void beginrun() { calls = 0; }
@@ -322,10 +412,14 @@ void tapticks(int32_t ticks)
 {
     if (now != mode::record || ticks <= 0)
         return;
-    recordevent e;
-    e.kind = ticks == 1 ? recordkind::tick : recordkind::ticks;
-    e.value = uint32_t(ticks);
-    put(e);
+    // A jump of more than a day (a machine that slept) goes as several.
+    for (uint32_t left = uint32_t(ticks); left > 0;) {
+        recordevent e;
+        e.value = std::min(left, MAXTICKSEVENT);
+        e.kind = e.value == 1 ? recordkind::tick : recordkind::ticks;
+        left -= e.value;
+        put(e);
+    }
 }
 
 int32_t replayedticks() { return rp.ticks; }
@@ -342,15 +436,16 @@ void replaywait()
         const waitscope waiting;
         service();
     }
-    if (rp.next >= rp.r.events.size())
+    if (!peek())
         runout("waited");
 }
 
 int replayexitshere()
 {
-    if (rp.next >= rp.r.events.size())
+    const recordevent *next = peek();
+    if (!next)
         return -1;
-    const recordevent &e = rp.r.events[rp.next];
+    const recordevent &e = *next;
     return e.kind == recordkind::exit && e.x == 0 && e.place == rp.at ? int(e.value) : -1;
 }
 
@@ -431,9 +526,9 @@ std::size_t tapsent(int port, const char *bytes, std::size_t asked, std::size_t 
     }
     if (now != mode::replay)
         return taken;
-    const recordevent &e = take(recordkind::sent, "sent bytes");
+    recordevent e = take(recordkind::sent, "sent bytes");
     if (e.port != port || e.value != asked || e.bytes != std::string_view(bytes, e.bytes.size())) {
-        --rp.next;
+        putback(std::move(e));
         diverged("sent other bytes");
     }
     return e.bytes.size();
@@ -451,9 +546,9 @@ bool tapopened(int port, bool opened)
     }
     if (now != mode::replay)
         return opened;
-    const recordevent &e = take(recordkind::opened, "opened a port");
+    recordevent e = take(recordkind::opened, "opened a port");
     if (e.port != port) {
-        --rp.next;
+        putback(std::move(e));
         diverged("opened another port");
     }
     return e.value == 1;
@@ -478,7 +573,7 @@ stickreading tapstick(const stickreading &live)
     if (now != mode::replay)
         return live;
     static stickreading last;
-    const recordevent &e = take(recordkind::stick, "fired the game port");
+    const recordevent e = take(recordkind::stick, "fired the game port");
     if (e.kind == recordkind::stick)
         last = {bool(e.value & 1), bool(e.value & 2), bool(e.value & 4), long(e.x), long(e.y)};
     return last;
@@ -496,7 +591,7 @@ uint64_t tapseed(uint64_t live)
     }
     if (now != mode::replay)
         return live;
-    const recordevent &e = take(recordkind::seed, "seeded the random numbers");
+    const recordevent e = take(recordkind::seed, "seeded the random numbers");
     return uint64_t(e.x) << 32 | e.value;
 }
 
@@ -512,10 +607,10 @@ int tapfile(const std::string &name, int from, std::string &bytes)
     }
     if (now != mode::replay)
         return from;
-    const recordevent &e = take(recordkind::file, ("read " + name).c_str());
+    recordevent e = take(recordkind::file, ("read " + name).c_str());
     const auto nul = e.bytes.find('\0');
     if (e.bytes.compare(0, nul, name) != 0) {
-        --rp.next;
+        putback(std::move(e));
         diverged("read " + name);
     }
     bytes = e.bytes.substr(nul + 1);
@@ -541,12 +636,11 @@ void tapexit(int code, bool fromoutside)
     if (fromoutside)
         return;   // the replay's own window closed
     // The ticks and bytes that came in before the end do not matter now.
-    while (rp.next < rp.r.events.size() && rp.r.events[rp.next].kind != recordkind::exit &&
-           servicekind(rp.r.events[rp.next].kind))
-        ++rp.next;
-    if (rp.next >= rp.r.events.size() && rp.r.cut)
+    while (peek() && peek()->kind != recordkind::exit && servicekind(peek()->kind))
+        pop();
+    if (!peek() && rp.cut)
         return;
-    if (rp.next >= rp.r.events.size() || rp.r.events[rp.next].value != uint32_t(code & 0xFF)) {
+    if (!peek() || peek()->value != uint32_t(code & 0xFF)) {
         rp.ending = false;
         diverged("ended with status " + std::to_string(code));
     }

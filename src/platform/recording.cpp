@@ -1,7 +1,8 @@
 // The recording's file format: writing events into blocks and reading a
-// whole file back, checking every block.
+// file back block by block, checking every block.
 #include "platform/recording.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -11,6 +12,20 @@ namespace {
 
 constexpr uint32_t MAXBLOCK = 1u << 24;   // no block the recorder writes comes near this
 constexpr uint64_t MAXPLACE = uint64_t(1) << 62;
+constexpr uint64_t MAXTICKS = INT32_MAX;   // the replay counts its ticks in 32 bits
+constexpr std::size_t START = sizeof RECORDINGMARK + 2;
+
+// The check of a block's 24-bit length, in the top byte of its word.
+uint8_t crc8(uint32_t length)
+{
+    uint8_t c = 0;
+    for (int i = 0; i < 3; ++i) {
+        c ^= uint8_t(length >> (8 * i));
+        for (int k = 0; k < 8; ++k)
+            c = uint8_t(c & 0x80 ? (c << 1) ^ 0x07 : c << 1);
+    }
+    return c;
+}
 
 std::array<uint32_t, 256> crctable()
 {
@@ -114,7 +129,7 @@ bool readevent(reader &rd, recordevent &e, uint64_t &place)
     case recordkind::samestick:
         break;
     case recordkind::ticks:
-        e.value = uint32_t(rd.number(UINT32_MAX));
+        e.value = uint32_t(rd.number(MAXTICKSEVENT));
         if (e.value < 2)
             return false;
         break;
@@ -189,7 +204,8 @@ const char *recordkindname(recordkind k)
 std::string recordblock(std::string_view payload)
 {
     std::string b;
-    putword(b, uint32_t(payload.size()));
+    const uint32_t length = uint32_t(payload.size()) & (MAXBLOCK - 1);
+    putword(b, length | uint32_t(crc8(length)) << 24);
     putword(b, crc32(payload));
     b.append(payload);
     return b;
@@ -257,72 +273,162 @@ void appendevent(std::string &payload, const recordevent &e, uint64_t previouspl
     }
 }
 
-bool readrecording(std::string_view file, recordfile &r, std::string &error)
+std::size_t recordingstream::fill(char *to, std::size_t n, bool &failed)
 {
-    r = {};
-    constexpr std::size_t START = sizeof RECORDINGMARK + 2;
-    if (file.size() < START || std::memcmp(file.data(), RECORDINGMARK, sizeof RECORDINGMARK) != 0) {
+    std::size_t have = 0;
+    while (have < n) {
+        const long got = from_(to + have, n - have);
+        if (got < 0) {
+            failed = true;
+            return have;
+        }
+        if (got == 0)
+            break;
+        have += std::size_t(got);
+    }
+    return have;
+}
+
+bool recordingstream::start(recordheader &h, std::string &error)
+{
+    h = {};
+    char head[START];
+    bool failed = false;
+    const std::size_t got = fill(head, START, failed);
+    if (failed) {
+        error = "cannot be read";
+        return false;
+    }
+    if (got < START || std::memcmp(head, RECORDINGMARK, sizeof RECORDINGMARK) != 0) {
         error = "not a recording";
         return false;
     }
-    const unsigned version = uint8_t(file[8]) | uint8_t(file[9]) << 8;
-    if (version != RECORDINGVERSION) {
-        error = "a recording of format version " + std::to_string(version) + ", not " +
+    version_ = uint8_t(head[8]) | uint8_t(head[9]) << 8;
+    if (version_ != 1 && version_ != RECORDINGVERSION) {
+        error = "a recording of format version " + std::to_string(version_) + ", not 1 or " +
                 std::to_string(RECORDINGVERSION);
         return false;
     }
-    uint64_t place = 0;
-    for (std::size_t at = START; at < file.size(); ++r.blocks) {
-        const std::string which = "block " + std::to_string(r.blocks);
-        if (file.size() - at < 8) {
-            r.cut = true;
-            break;
-        }
-        const uint32_t length = getword(file, at), crc = getword(file, at + 4);
-        if (length > MAXBLOCK) {
-            error = which + " is damaged (its length is " + std::to_string(length) + ")";
-            return false;
-        }
-        if (file.size() - at - 8 < length) {
-            r.cut = true;
-            break;
-        }
-        const std::string_view payload = file.substr(at + 8, length);
-        at += 8 + length;
-        if (crc32(payload) != crc) {
-            error = which + " is damaged (its checksum does not match)";
-            return false;
-        }
-        reader rd{payload};
-        if (r.blocks == 0) {
-            r.header.program = rd.bytes();
-            const uint64_t n = rd.number(1000);
-            for (uint64_t i = 0; rd.ok && i < n; ++i)
-                r.header.args.push_back(rd.bytes());
-            r.header.starttick = uint32_t(rd.number(1573039));
-            if (!rd.ok || !rd.done() || r.header.program.empty()) {
-                error = which + " is damaged (the header cannot be read)";
-                return false;
-            }
-            continue;
-        }
-        while (!rd.done()) {
-            recordevent e;
-            if (!readevent(rd, e, place)) {
-                error = which + " is damaged (event " + std::to_string(r.events.size() + 1) + " cannot be read)";
-                return false;
-            }
-            e.block = r.blocks;
-            r.events.push_back(std::move(e));
-        }
-    }
-    if (r.blocks == 0) {
+    const int b = nextblock(error);
+    if (b < 0)
+        return false;
+    if (b == 0) {
         error = "block 0 is cut short: the recording holds no header";
         return false;
     }
+    reader rd{payload_};
+    h.program = rd.bytes();
+    const uint64_t n = rd.number(1000);
+    for (uint64_t i = 0; rd.ok && i < n; ++i)
+        h.args.push_back(rd.bytes());
+    h.starttick = uint32_t(rd.number(1573039));
+    if (!rd.ok || !rd.done() || h.program.empty()) {
+        error = "block 0 is damaged (the header cannot be read)";
+        return false;
+    }
+    at_ = payload_.size();
+    return true;
+}
+
+// 1 with the next block's payload checked, 0 at the end of the file (cut
+// set when it ends inside the block), -1 with the error.
+int recordingstream::nextblock(std::string &error)
+{
+    const std::string which = "block " + std::to_string(blocks_);
+    char head[8];
+    bool failed = false;
+    const std::size_t got = fill(head, sizeof head, failed);
+    if (failed) {
+        error = which + " cannot be read";
+        return -1;
+    }
+    if (got < sizeof head) {
+        cut_ = got > 0;
+        return 0;
+    }
+    const std::string_view h(head, sizeof head);
+    const uint32_t word = getword(h, 0), crc = getword(h, 4);
+    uint32_t length = word;
+    if (version_ > 1) {
+        length = word & (MAXBLOCK - 1);
+        if (word >> 24 != crc8(length)) {
+            error = which + " is damaged (its length does not match its check)";
+            return -1;
+        }
+    }
+    if (length > MAXBLOCK) {
+        error = which + " is damaged (its length is " + std::to_string(length) + ")";
+        return -1;
+    }
+    payload_.resize(length);
+    if (fill(payload_.data(), length, failed) < length) {
+        if (failed) {
+            error = which + " cannot be read";
+            return -1;
+        }
+        cut_ = true;
+        payload_.clear();
+        return 0;
+    }
+    if (crc32(payload_) != crc) {
+        error = which + " is damaged (its checksum does not match)";
+        return -1;
+    }
+    at_ = 0;
+    ++blocks_;
+    return 1;
+}
+
+int recordingstream::next(recordevent &e, std::string &error)
+{
+    while (at_ >= payload_.size()) {
+        const int b = nextblock(error);
+        if (b <= 0)
+            return b;
+    }
+    reader rd{payload_, at_};
+    const std::string which = "block " + std::to_string(blocks_ - 1);
+    if (!readevent(rd, e, place_)) {
+        error = which + " is damaged (event " + std::to_string(events_ + 1) + " cannot be read)";
+        return -1;
+    }
+    at_ = rd.at;
+    ++events_;
+    e.block = blocks_ - 1;
+    if (e.kind == recordkind::tick || e.kind == recordkind::ticks) {
+        ticks_ += e.kind == recordkind::tick ? 1 : e.value;
+        if (ticks_ > MAXTICKS) {
+            error = which + " is damaged (its ticks take the clock past 2^31)";
+            return -1;
+        }
+    }
+    return 1;
+}
+
+bool readrecording(std::string_view file, recordfile &r, std::string &error)
+{
+    r = {};
+    std::size_t at = 0;
+    recordingstream in([&](char *to, std::size_t room) {
+        const std::size_t n = std::min(room, file.size() - at);
+        std::memcpy(to, file.data() + at, n);
+        at += n;
+        return long(n);
+    });
+    if (!in.start(r.header, error))
+        return false;
+    for (;;) {
+        recordevent e;
+        const int got = in.next(e, error);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        r.events.push_back(std::move(e));
+    }
+    r.blocks = in.blocks();
     // A run that ended wrote its end last; one that was killed did not.
-    if (r.events.empty() || r.events.back().kind != recordkind::exit)
-        r.cut = true;
+    r.cut = in.cut() || r.events.empty() || r.events.back().kind != recordkind::exit;
     return true;
 }
 

@@ -4,7 +4,10 @@
 //
 // The file: an 8-byte mark ("VXREC" and three bytes 0x1A 0x0D 0x0A), a
 // 16-bit format version, then blocks.  A block is its payload's length
-// (32 bits), the payload's CRC-32 (32 bits) and the payload.  Block 0 holds
+// (24 bits) and a CRC-8 of those three bytes (polynomial 0x07) in the top
+// byte of one 32-bit word, the payload's CRC-32 (32 bits) and the payload.
+// Version 1, read still, had no check of the length: its top byte is 0, and
+// a damaged length there cannot be told from a file cut short.  Block 0 holds
 // the header: the program's name, its command line and the BIOS tick count
 // at switch-on.  Every later block holds whole events.  All numbers are
 // little-endian; counts and values inside payloads are unsigned LEB128.
@@ -19,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +30,11 @@
 namespace pc {
 
 constexpr char RECORDINGMARK[8] = {'V', 'X', 'R', 'E', 'C', 0x1A, 0x0D, 0x0A};
-constexpr uint16_t RECORDINGVERSION = 1;
+constexpr uint16_t RECORDINGVERSION = 2;
+// A ticks event moves the clock on by a day at the most (the BIOS count
+// says only that midnight passed), and a whole recording runs for fewer
+// than 2^31 ticks (about 3.7 years).
+constexpr uint32_t MAXTICKSEVENT = 1573040;
 
 enum class recordkind : uint8_t {
     tick = 1,       // the tick count moved on by one
@@ -65,6 +73,34 @@ struct recordfile {
     std::vector<recordevent> events;
     uint32_t blocks = 0;         // whole blocks, the header's included
     bool cut = false;            // no end of the run: it was killed, or the file was cut
+};
+
+// A recording read event by event, one block held at a time, each block
+// checked as it comes.
+class recordingstream {
+public:
+    // Up to `room` bytes of the file: 0 at its end, -1 when it cannot be read.
+    using source = std::function<long(char *to, std::size_t room)>;
+    explicit recordingstream(source from) : from_(std::move(from)) {}
+    // The mark, the version and block 0.
+    bool start(recordheader &h, std::string &error);
+    // 1 with the next event, 0 at the end of the file, -1 with a one-line
+    // reason naming the block.
+    int next(recordevent &e, std::string &error);
+    uint32_t blocks() const { return blocks_; }   // whole blocks read, the header's included
+    bool cut() const { return cut_; }             // the file ends inside a block
+    uint64_t ticks() const { return ticks_; }     // the clock's ticks in the events read
+
+private:
+    std::size_t fill(char *to, std::size_t n, bool &failed);
+    int nextblock(std::string &error);
+    source from_;
+    unsigned version_ = 0;
+    std::string payload_;
+    std::size_t at_ = 0;
+    uint64_t place_ = 0, ticks_ = 0, events_ = 0;
+    uint32_t blocks_ = 0;
+    bool cut_ = false;
 };
 
 // Reads a whole recording.  false with a one-line reason naming the block

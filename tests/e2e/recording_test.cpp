@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 
 #include "platform/recording.h"
@@ -352,7 +353,7 @@ TEST(recording, ARecordingThatCannotBeReplayedRunsNothing)
     };
     const std::vector<badcase> cases = {
         {"damaged", damaged, VX_HOSTPLAYER, "block " + std::to_string(r.blocks - 1) + " is damaged"},
-        {"version", version, VX_HOSTPLAYER, "a recording of format version 9, not 1"},
+        {"version", version, VX_HOSTPLAYER, "a recording of format version 9, not 1 or 2"},
         {"program", good, VX_USERPLAYER, "is a recording of hostplayer, not of userplayer"},
         {"notone", "hello\n", VX_HOSTPLAYER, "not a recording"},
         {"tampered", tampered, VX_HOSTPLAYER, "replay diverged at input " + std::to_string(changed)},
@@ -381,6 +382,39 @@ TEST(recording, ARecordingThatCannotBeReplayedRunsNothing)
     EXPECT_NE(p.output().find("--robot-keys is for a robot: the recorded run had none"), std::string::npos)
         << p.output();
     EXPECT_FALSE(fs::exists(p.dir / "keys.txt"));
+}
+
+// Only a regular file is replayed, and it is opened without waiting: a FIFO
+// with no writer and a device that never ends are refused at once.  Nor do
+// --help and --version go beside --replay.
+TEST(recording, AReplayReadsOnlyARegularFileAndTakesNoOtherOption)
+{
+    tempdir root;
+    const fs::path dir = root.path() / "odd";
+    fs::create_directories(dir);
+    ASSERT_EQ(mkfifo((dir / "fifo.vxr").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.vxr");
+    writefile(dir / "empty.vxr", "");
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"--replay", "fifo.vxr"}, "recording fifo.vxr: is not a regular file"},
+        {{"--replay", "zero.vxr"}, "recording zero.vxr: is not a regular file"},
+        {{"--replay", "."}, "recording .: is a directory, not a file"},
+        {{"--replay", "empty.vxr", "--help"}, "--help does not go with --replay"},
+        {{"--version", "--replay=empty.vxr"}, "--version does not go with --replay"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.says);
+        std::vector<std::string> args = {"--headless", "--clock=fast"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        program p(VX_HOSTPLAYER, dir, args);
+        ASSERT_EQ(p.wait(std::chrono::seconds(60)), 2) << p.output();
+        const std::string out = p.output();
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
 }
 
 } // namespace
