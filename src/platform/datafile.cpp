@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/machine.h"
+#include "platform/pc.h"
 #include "platform/recorder.h"
 
 namespace {
@@ -88,6 +90,61 @@ databytes readdatafile(const std::string &name, const std::string_view *builtin)
 }
 
 bool datafileswritable() { return !pc::replaying(); }
+
+namespace {
+
+std::function<int(int)> syncer;
+
+int flushtodisk(int fd) { return syncer ? syncer(fd) : fsync(fd); }
+
+// The folder that holds name, for flushing its entries.
+std::string folderof(const std::string &name)
+{
+    const auto slash = name.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+}
+
+} // namespace
+
+void pc::setsyncer(std::function<int(int fd)> sync) { syncer = std::move(sync); }
+
+bool writedatafile(const std::string &name, std::string_view bytes)
+{
+    const std::string tmp = name + ".new";
+    const int f = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+    if (f < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(f, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += std::size_t(n);
+        } else if (n == 0 || errno != EINTR) {
+            if (n == 0)
+                errno = ENOSPC;
+            break;
+        }
+    }
+    // The flush and the close are where a full or failing disk may speak last.
+    bool ok = done == bytes.size() && flushtodisk(f) == 0;
+    int why = errno;
+    if (close(f) != 0 && ok) {
+        ok = false;
+        why = errno;
+    }
+    if (ok && rename(tmp.c_str(), name.c_str()) != 0) {
+        ok = false;
+        why = errno;
+    }
+    if (!ok) {
+        unlink(tmp.c_str());
+        errno = why;
+        return false;
+    }
+    const fd folder{open(folderof(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    return folder.n >= 0 && flushtodisk(folder.n) == 0;
+}
+
 
 // Also on the text screen, for a player who started the game from a desktop.
 void unusabledatafile(const char *name, const std::string &what, const char *advice)

@@ -27,6 +27,14 @@ databytes readdatafile(const std::string &name, const std::string_view *builtin 
 // replay, whose run made them already.
 bool datafileswritable();
 
+// Writes the data file name anew with bytes, so that neither a program
+// killed while saving nor the machine losing its power leaves half a file:
+// the bytes go to name.new, which is flushed to the disk and renamed over
+// name, and then the folder is flushed so that the rename is on the disk
+// too.  false with errno saying why when a step fails (a full disk, an
+// error of the disk): name is then as it was and name.new is gone.
+bool writedatafile(const std::string &name, std::string_view bytes);
+
 // A data file that is present but unusable: the message goes to standard
 // error (and on the text screen) as "name: what", with a line of advice
 // below it when there is one, and the program ends with status 2.

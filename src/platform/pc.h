@@ -186,6 +186,11 @@ void serialfinish();           // at exit: close every port
 class serialline;
 void setlinemaker(std::function<std::unique_ptr<serialline>(int port)> make);
 
+// Tests see a save's flushes to the disk: while a syncer is set, every
+// flush of a data file or its folder that writedatafile makes calls it in
+// place of fsync (it returns 0, or -1 with errno set).
+void setsyncer(std::function<int(int fd)> sync);
+
 // The speaker's tones as played (kept by every face, for tests and the WAV).
 struct tone {
     unsigned hz;               // 0: silence

@@ -1,5 +1,6 @@
 // The host's save of the galaxy every ten minutes: universe.dat is copied to
 // universe.bak and written anew from systm.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,29 +15,13 @@ namespace {
 const char *const UNIVERSE = "universe.dat";
 const char *const BACKUP = "universe.bak";
 
-void writebody(std::FILE *f, const BODY &b, int16_t tail1, int16_t tail2)
+void writebody(std::string &out, const BODY &b, int16_t tail1, int16_t tail2)
 {
-    std::fprintf(f, "%12s %7.6d %7.6d %7.6d %7.6d %7.6d %7.6d %7.6d %7.6d %7.6d %7.6d\r\n",
-                 b.name, b.id, b.cls, b.radius, b.angle, b.inc, b.x, b.y, b.head, tail1, tail2);
-}
-
-// Writes path through a temporary file renamed over it, so that a program
-// killed while saving leaves the old file or the new one, never half of one.
-template <typename Fill>
-bool replacefile(const char *path, Fill fill)
-{
-    const std::string tmp = std::string(path) + ".new";
-    std::FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return false;
-    fill(f);
-    const bool written = !std::ferror(f);
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || std::rename(tmp.c_str(), path) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    char line[160];
+    const int n = std::snprintf(line, sizeof line,
+                                "%12s %7.6d %7.6d %7.6d %7.6d %7.6d %7.6d %7.6d %7.6d %7.6d %7.6d\r\n", b.name, b.id,
+                                b.cls, b.radius, b.angle, b.inc, b.x, b.y, b.head, tail1, tail2);
+    out.append(line, n > 0 ? std::min<std::size_t>(std::size_t(n), sizeof line - 1) : 0);
 }
 
 } // namespace
@@ -46,17 +31,17 @@ void universebackup()
     const databytes previous = readdatafile(UNIVERSE);
     if (!datafileswritable())
         return;
-    if (previous.from == datafrom::file && !replacefile(BACKUP, [&](std::FILE *f) {
-            std::fwrite(previous.bytes.data(), 1, previous.bytes.size(), f);
-        }))
+    // Each file is written anew and renamed over the old one, so that a
+    // program killed or a machine switched off while saving leaves the old
+    // file or the new one, never half of one.
+    if (previous.from == datafrom::file && !writedatafile(BACKUP, previous.bytes))
         std::fprintf(stderr, "%s: cannot write the backup: %s\n", BACKUP, std::strerror(errno));
-    const bool saved = replacefile(UNIVERSE, [](std::FILE *f) {
-        for (const auto &sys : systm) {
-            writebody(f, sys.star.mass, sys.star.xc, sys.star.yc);
-            for (const auto &pl : sys.planet)
-                writebody(f, pl.mass, pl.armies, pl.armytype);
-        }
-    });
-    if (!saved)
+    std::string galaxy;
+    for (const auto &sys : systm) {
+        writebody(galaxy, sys.star.mass, sys.star.xc, sys.star.yc);
+        for (const auto &pl : sys.planet)
+            writebody(galaxy, pl.mass, pl.armies, pl.armytype);
+    }
+    if (!writedatafile(UNIVERSE, galaxy))
         std::fprintf(stderr, "%s: cannot save the galaxy: %s\n", UNIVERSE, std::strerror(errno));
 }
