@@ -16,6 +16,7 @@
 
 #include "platform/datafile.h"
 #include "platform/keyscript.h"
+#include "platform/modem.h"
 #include "platform/pc.h"
 #include "platform/recorder.h"
 #include "platform/textscreen.h"
@@ -180,11 +181,10 @@ void screenshotoption(const std::string &v, pc::options &o)
 
 void listenoption(const std::string &v, pc::options &o)
 {
-    const auto colon = v.rfind(':');
-    const std::string_view port = colon == std::string::npos ? std::string_view(v) : std::string_view(v).substr(colon + 1);
-    unsigned n;
-    if (!whole(port, n) || n < 1 || n > 65535 || colon == 0)
-        usage("--listen wants [ADDR:]PORT with a port from 1 to 65535, not '" + v + "'");
+    // The modem's own reading, so that what passes here it will listen on.
+    std::string host, port;
+    if (!pc::modem::parselisten(v, host, port) || v.starts_with(':'))
+        usage("--listen wants [ADDR:]PORT with a port from 1 to 65535 (an IPv6 ADDR in brackets), not '" + v + "'");
     o.listen = v;
 }
 

@@ -514,15 +514,20 @@ bool modem::autoanswer(int rings)
     return true;
 }
 
-bool modem::startlistening()
+bool modem::parselisten(const std::string &listenat, std::string &host, std::string &port)
 {
-    std::string host, port;
-    bool parsed = splithostport(listenat_, host, port);
+    bool parsed = splithostport(listenat, host, port);
     if (parsed && port.empty()) {
         parsed = host.find(':') == std::string::npos;
         std::swap(host, port);   // a bare number is the port, on every address
     }
-    if (!parsed || !validport(port)) {
+    return parsed && validport(port);
+}
+
+bool modem::startlistening()
+{
+    std::string host, port;
+    if (!parselisten(listenat_, host, port)) {
         std::fprintf(stderr, "modem: cannot answer on \"%s\": not [ADDR:]PORT\n", listenat_.c_str());
         return false;
     }

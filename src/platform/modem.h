@@ -27,6 +27,9 @@ public:
 
     // listenat: "[ADDR:]PORT" where S0=n answers calls.
     explicit modem(std::string listenat, realclock now = std::chrono::steady_clock::now);
+    // The address and port of a listenat (host empty: every address); false
+    // when it is no [ADDR:]PORT.
+    static bool parselisten(const std::string &listenat, std::string &host, std::string &port);
 
     void service() override;
     std::size_t send(const char *bytes, std::size_t n) override;

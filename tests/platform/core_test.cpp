@@ -47,6 +47,14 @@ TEST(commandline, fillsTheSettings)
     EXPECT_TRUE(o.fullscreen);
 }
 
+TEST(commandline, aListenAddressTheModemTakes)
+{
+    for (const char *v : {"[::1]:2424", "2424", "localhost:2424", "[::]:1"}) {
+        boot({"--headless", "--listen", v});
+        EXPECT_EQ(pc::settings().listen, v);
+    }
+}
+
 TEST(commandline, defaultsAndAScaledClock)
 {
     boot({"--headless", "--clock", "2.5"});
@@ -82,6 +90,13 @@ INSTANTIATE_TEST_SUITE_P(arguments, usageerror, testing::Values(
     usagecase{{"--listen", "0"}, "--listen wants"},
     usagecase{{"--listen", "host:70000"}, "--listen wants"},
     usagecase{{"--listen", ":2323"}, "--listen wants"},
+    usagecase{{"--listen", "::1:2323"}, "--listen wants"},
+    usagecase{{"--listen", "[::1"}, "--listen wants"},
+    usagecase{{"--listen", "[::1]2323"}, "--listen wants"},
+    usagecase{{"--listen", "[::1]:"}, "--listen wants"},
+    usagecase{{"--listen", "host:23x"}, "--listen wants"},
+    usagecase{{"--replay", "a.vxr", "--help"}, "--help does not go with --replay"},
+    usagecase{{"--version", "--replay=a.vxr"}, "--version does not go with --replay"},
     usagecase{{"--scale", "0"}, "--scale wants"},
     usagecase{{"--com5", "/dev/x"}, "unknown option '--com5'"},
     usagecase{{"--com1", ""}, "--com1 wants a device"},
