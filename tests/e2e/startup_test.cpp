@@ -54,6 +54,30 @@ TEST(startup, TheTitleAndTheDesignDialogueAsTheyAre)
     }
 }
 
+// In a folder without the data files each program says once for each file
+// that its built-in copy stands in (the user side too reads its galaxy at
+// the start, until the host's comes).
+TEST(startup, WithoutItsDataFilesAProgramSaysOnceForEachThatTheBuiltInCopyStandsIn)
+{
+    const std::vector<std::string> notices = {"universe.dat: not found, using the built-in galaxy\n",
+                                              "images.dat: not found, using the built-in icons\n",
+                                              "keydefs.dat: not found, using the built-in function keys\n"};
+    for (const char *exe : {VX_HOSTPLAYER, VX_USERPLAYER}) {
+        SCOPED_TRACE(exe);
+        tempdir dir;
+        writekeys(dir.path() / "keys", "Enter \"1\" Enter \"5\" Enter \"10\" Enter \"15\" Enter n @10 Esc Esc");
+        program p(exe, dir.path(), headless("keys"));
+        ASSERT_EQ(p.wait(std::chrono::seconds(30)), 0) << p.output();
+        const std::string out = p.output();
+        std::size_t said = 0;
+        for (std::size_t at = 0; (at = out.find("not found", at)) != std::string::npos; ++at)
+            ++said;
+        EXPECT_EQ(said, notices.size()) << out;
+        for (const std::string &notice : notices)
+            EXPECT_NE(out.find(notice), std::string::npos) << notice << out;
+    }
+}
+
 // Fly left at two du a tick: each frame of the fast clock is one tick.
 TEST(startup, TheShipFliesByTheMotionLaw)
 {
