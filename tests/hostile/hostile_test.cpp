@@ -302,17 +302,39 @@ TEST(hostile, ANackStormOf5000BytesASecondLeavesTheFrameGoing)
 // frame takes what waits for its two calls of the receive loop, 8 KB.
 constexpr long FRAMEBYTES = 2 * 4096;
 
-TEST(hostile, ABigFloodLeavesMemoryFlat)
+// The user under a flood of `megabytes` read in the fast clock: its peak
+// resident size.
+long floodpeak(long megabytes)
 {
-    const long megabytes = seconds_from_environment("VX_FLOOD_MB", 4);
     const int frames = int(megabytes * (1 << 20) / FRAMEBYTES);
     userandpeer run(200 + frames + frames / 2, {"--clock=fast"});
-    ASSERT_TRUE(run.peer) << "the user did not join the peer";
+    EXPECT_TRUE(run.peer) << "the user did not join the peer";
+    if (!run.peer)
+        return 0;
     run.peer->flood(clk::now() + seconds(60 + 6 * megabytes));
     const outcome o = run.user->finish(seconds(60));
-    report("user under a flood in the fast clock", o, run.peer->counts());
+    report(("user under a flood of " + std::to_string(megabytes) + " MB in the fast clock").c_str(), o,
+           run.peer->counts());
     expectcleanexit(o);
     EXPECT_GE(run.peer->counts().sent[hostile::FLOOD], megabytes << 20);
+    return o.peak;
+}
+
+// Memory is measured at two sizes of flood: a program that kept some of what
+// it read would need more at the larger, however far under a ceiling.
+TEST(hostile, ABigFloodLeavesMemoryFlat)
+{
+    const long megabytes = std::max(4L, long(seconds_from_environment("VX_FLOOD_MB", 4)));
+    const long small = floodpeak(megabytes / 4), big = floodpeak(megabytes);
+    ASSERT_GT(small, 0);
+    ASSERT_GT(big, 0);
+#ifndef VX_SANITIZED
+    // The sanitizers hold freed blocks back, so their peaks grow with what
+    // passes through; the game's own do not.
+    EXPECT_LT(big - small, long(megabytes << 20) / 8)
+        << "peak resident " << small / 1024 << " KB at a flood of " << megabytes / 4 << " MB, " << big / 1024
+        << " KB at " << megabytes << " MB";
+#endif
 }
 
 TEST(hostile, AMillionPlanetTorpedoLaunchesLeaveMemoryFlat)
