@@ -28,7 +28,7 @@ namespace {
 face *theface = nullptr;
 std::vector<void (*)()> servicefns;   // the devices' own service, at every platform call
 std::vector<std::function<void()>> exitfns;
-void (*dumper)(const char *path) = nullptr;
+std::string (*dumper)() = nullptr;
 void (*exitcatcher)(int code) = nullptr;
 waitcall previous = waitcall::none;
 bool inservice = false;
@@ -477,7 +477,22 @@ const robotorders *robotordered()
     return &orders;
 }
 
-void setstatedumper(void (*dump)(const char *path)) { pc::dumper = dump; }
+void setstatedumper(std::string (*dump)()) { pc::dumper = dump; }
+
+namespace {
+
+void writestatedump(const std::string &path, const std::string &dump)
+{
+    std::FILE *f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        std::fprintf(stderr, "%s: cannot write the state dump\n", path.c_str());
+        return;
+    }
+    std::fwrite(dump.data(), 1, dump.size(), f);
+    std::fclose(f);
+}
+
+} // namespace
 
 void setexitcatcher(void (*catcher)(int code)) { pc::exitcatcher = catcher; }
 
@@ -491,7 +506,7 @@ void pcexit(int code)
         leaving = true;
         const pc::options &o = pc::settings();
         if (pc::dumper && !o.dumpstate.empty())
-            pc::dumper(o.dumpstate.c_str());
+            writestatedump(o.dumpstate, pc::dumper());
         pc::speakerfinish();
         pc::serialfinish();
         holdfinalscreen(code);

@@ -2,6 +2,8 @@
 // out of the program.
 #pragma once
 
+#include <string>
+
 // Parse the command line and switch the machine on; --help and --version and
 // usage errors end the program here.  name is "hostplayer" or "userplayer".
 void bootpc(int argc, char **argv, const char *name);
@@ -16,8 +18,9 @@ struct robotorders {
 // nullptr when the program runs without a robot.
 const robotorders *robotordered();
 
-// Called with the --dump-state file at every exit, before the process ends.
-void setstatedumper(void (*dump)(const char *path));
+// The game's state as text, asked for at every exit before the process
+// ends and written to the --dump-state file.
+void setstatedumper(std::string (*dump)());
 
 // A harness that runs the game's code again and again in one process (a
 // fuzz target) ends one run where the program would end: while a catcher is

@@ -3,7 +3,6 @@
 // line by line.
 #include "world/statedump.h"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -118,14 +117,4 @@ std::string layout(const json &doc)
 
 } // namespace
 
-void writestatedump(const char *path)
-{
-    std::FILE *f = std::fopen(path, "w");
-    if (!f) {
-        std::fprintf(stderr, "%s: cannot write the state dump\n", path);
-        return;
-    }
-    const std::string dump = layout(state());
-    std::fwrite(dump.data(), 1, dump.size(), f);
-    std::fclose(f);
-}
+std::string statedump() { return layout(state()); }

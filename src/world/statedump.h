@@ -1,4 +1,6 @@
 // The game state as JSON, written at exit when --dump-state asks for it.
 #pragma once
 
-void writestatedump(const char *path);
+#include <string>
+
+std::string statedump();

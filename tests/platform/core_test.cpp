@@ -170,25 +170,31 @@ TEST(commandline, aKeyScriptFileIsTyped)
 
 // --- the exit path ---------------------------------------------------------
 
-void dumpto(const char *path) { std::fprintf(stderr, "dump:%s\n", path); }
+std::string dumped()
+{
+    std::fputs("dumped\n", stderr);
+    return "the state\n";
+}
 
 TEST(pcexit, dumpsTheStateThenRunsTheHooksLastFirst)
 {
+    tempdir dir;
     auto run = [] {
         boot({"--headless", "--dump-state", "s.json"});
-        setstatedumper(dumpto);
+        setstatedumper(dumped);
         pc::onexit([] { std::fputs("first\n", stderr); });
         pc::onexit([] { std::fputs("second\n", stderr); });
         pcexit(7);
     };
-    EXPECT_EXIT(run(), ExitedWithCode(7), "dump:s.json\n(.|\n)*second\n(.|\n)*first\n");
+    EXPECT_EXIT(run(), ExitedWithCode(7), "dumped\n(.|\n)*second\n(.|\n)*first\n");
+    EXPECT_EQ(readfile("s.json"), "the state\n");
 }
 
 TEST(pcexit, withoutDumpStateNothingIsDumped)
 {
     auto run = [] {
         boot({"--headless"});
-        setstatedumper(dumpto);
+        setstatedumper(dumped);
         std::fputs("leaving\n", stderr);
         pcexit(0);
     };

@@ -1,11 +1,18 @@
 // The game reaches the machine only through the PC services of platform/:
 // no file of the game's folders includes SDL, a POSIX, socket or terminal
-// header, the machine's own insides (platform/pc.h) or the window face.
+// header, the machine's own insides (platform/pc.h) or the window face; and
+// the game's compiled code takes from outside itself only the game-facing
+// services of the machine and the C and C++ libraries' plain parts (no
+// clock, threads, sockets or files).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,9 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The game's folders; the robot's too, once it is there.
-const char *const GAMEFOLDERS[] = {"world", "loop", "display", "simulation", "link",
-                                   "input", "sound", "programs", "robot"};
+// The game's folders: every folder of src/ but the machine's.
+std::vector<std::filesystem::path> gamefolders()
+{
+    std::vector<std::filesystem::path> folders;
+    for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::path(VX_SOURCE_DIR) / "src"))
+        if (entry.is_directory() && entry.path().filename() != "platform")
+            folders.push_back(entry.path());
+    return folders;
+}
 
 // The headers that are the machine's business.
 bool forbidden(const std::string &header)
@@ -55,12 +68,10 @@ TEST(seam, NoGameFileIncludesTheMachine)
 {
     const fs::path src = fs::path(VX_SOURCE_DIR) / "src";
     int files = 0;
-    for (const char *folder : GAMEFOLDERS) {
-        if (!fs::exists(src / folder))
-            continue;
-        for (const auto &entry : fs::recursive_directory_iterator(src / folder)) {
+    for (const fs::path &folder : gamefolders()) {
+        for (const auto &entry : fs::recursive_directory_iterator(folder)) {
             const fs::path &file = entry.path();
-            if (!entry.is_regular_file() || (file.extension() != ".cpp" && file.extension() != ".h"))
+            if (!entry.is_regular_file() || file.extension() == ".cmake")
                 continue;
             ++files;
             for (const auto &[line, header] : includes(file))
@@ -69,6 +80,150 @@ TEST(seam, NoGameFileIncludesTheMachine)
         }
     }
     EXPECT_GT(files, 50) << "the game's folders were not found under " << src;
+}
+
+// --- what the compiled game takes from outside itself ----------------------
+
+// The lines nm prints for the files.
+std::vector<std::string> nm(const std::string &flags, const std::vector<fs::path> &files)
+{
+    std::string command = "nm -C " + flags;
+    for (const fs::path &f : files)
+        command += " '" + f.string() + "'";
+    std::vector<std::string> lines;
+    if (std::FILE *p = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buf[4096];
+        std::string line;
+        while (std::fgets(buf, sizeof buf, p)) {
+            line += buf;
+            if (!line.empty() && line.back() == '\n') {
+                line.pop_back();
+                lines.push_back(line);
+                line.clear();
+            }
+        }
+        EXPECT_EQ(pclose(p), 0) << command;
+    }
+    return lines;
+}
+
+// The symbol of an nm line ("ADDRESS T name" or "         U name").
+std::string symbol(const std::string &line)
+{
+    return line.size() > 19 && line[17] != ' ' && line[18] == ' ' ? line.substr(19) : std::string();
+}
+
+// The names each object file of an archive defines, by the object's name.
+std::map<std::string, std::set<std::string>> definitions(const std::vector<fs::path> &files)
+{
+    std::map<std::string, std::set<std::string>> defined;
+    std::string member;
+    for (const std::string &line : nm("--defined-only", files)) {
+        if (!line.empty() && line.back() == ':')
+            member = fs::path(line.substr(0, line.size() - 1)).filename().string();
+        else if (const std::string name = symbol(line); !name.empty())
+            defined[member].insert(name);
+    }
+    return defined;
+}
+
+// The machine's game-facing headers: the game may call what the machine
+// defines outside its own namespace and one of them declares.
+const char *const SERVICES[] = {"clock", "keyboard", "textscreen", "graphics", "serial", "gameport",
+                                "speaker", "random", "datafile", "machine"};
+
+// The identifiers the game-facing headers declare as functions or objects.
+std::set<std::string> declared()
+{
+    std::set<std::string> names;
+    static const std::regex identifier(R"([A-Za-z_][A-Za-z0-9_]*)");
+    for (const char *header : SERVICES) {
+        std::ifstream in(fs::path(VX_SOURCE_DIR) / "src" / "platform" / (std::string(header) + ".h"));
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_FALSE(text.empty()) << header;
+        for (std::sregex_iterator i(text.begin(), text.end(), identifier), end; i != end; ++i)
+            names.insert(i->str());
+    }
+    return names;
+}
+
+// The bare name of a demangled symbol: "asigetb(int, char*, int)" is asigetb.
+std::string barename(const std::string &name)
+{
+    return name.substr(0, name.find('('));
+}
+
+// The C library's plain parts that the game uses: memory, strings, numbers,
+// formatting to a string or to the standard error.
+const std::set<std::string> CLIBRARY = {
+    "malloc", "free", "memchr", "memcmp", "memcpy", "memmove", "memset", "strchr", "strcmp", "strlen",
+    "strncmp", "strncpy", "strerror", "strtol", "isspace", "toupper", "atan2", "sqrt", "sincos", "lround",
+    "snprintf", "sprintf", "fprintf", "stderr", "localeconv", "__errno_location", "__libc_single_threaded", "bcmp"};
+
+bool allowedname(const std::string &name, const std::set<std::string> &services)
+{
+    if (services.count(name) || CLIBRARY.count(name))
+        return true;
+    // The same with the checks of a fortified build.
+    if (name.starts_with("__") && name.ends_with("_chk") && CLIBRARY.count(name.substr(2, name.size() - 6)))
+        return true;
+    // The C++ library and its runtime, but for its clocks, threads and files.
+    static const std::regex forbiddencpp(R"(.*std::(chrono|this_thread|thread|filesystem|jthread|)"
+                                         R"((__cxx11::)?basic_(i|o)?fstream|(__cxx11::)?basic_filebuf|)"
+                                         R"(random_device|condition_variable|mutex|timed_mutex|future|async).*)");
+    static const std::regex cpp(R"((std::|operator new|operator delete|__cxa_|_Unwind_|__gxx_personality|)"
+                                R"(__stack_chk_fail|__dso_handle|typeinfo for |typeinfo name for |vtable for |VTT for |)"
+                                R"(__asan|__ubsan|__sanitizer|__sancov|__lsan|___asan).*)");
+    return std::regex_match(name, cpp) && !std::regex_match(name, forbiddencpp);
+}
+
+TEST(seam, TheRuleKnowsWhatTheGameMayTake)
+{
+    const std::set<std::string> services = {"biostime()", "asigetb(int, char*, int)"};
+    for (const char *good : {"biostime()", "asigetb(int, char*, int)", "memcpy", "__memcpy_chk", "snprintf",
+                             "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >::_M_create(unsigned long&, unsigned long)",
+                             "operator new(unsigned long)", "__cxa_throw", "vtable for __cxxabiv1::__class_type_info"})
+        EXPECT_TRUE(allowedname(good, services)) << good;
+    for (const char *bad : {"socket", "connect", "time", "clock_gettime", "nanosleep", "fopen", "open", "read",
+                            "pthread_create", "std::chrono::_V2::steady_clock::now()", "std::this_thread::yield()",
+                            "std::thread::_M_start_thread(std::unique_ptr<std::thread::_State, std::default_delete<std::thread::_State> >, void (*)())",
+                            "std::basic_ofstream<char, std::char_traits<char> >::basic_ofstream()",
+                            "std::filesystem::current_path[abi:cxx11]()", "pc::settings()", "pc::service()",
+                            "SDL_Init", "getaddrinfo"})
+        EXPECT_FALSE(allowedname(bad, services)) << bad;
+}
+
+TEST(seam, TheCompiledGameTakesOnlyTheMachinesServicesAndThePlainLibraries)
+{
+    // The archives and objects beside the programs, as the build lays them out.
+    const fs::path build = fs::path(VX_HOSTPLAYER).parent_path();
+    std::vector<fs::path> game = {build / "libvx_game.a"};
+    for (const char *role : {"host", "user"})
+        for (const auto &entry : fs::directory_iterator(build / "CMakeFiles" / ("vx_" + std::string(role) + "role.dir") /
+                                                        "src" / "programs" / role))
+            if (entry.path().extension() == ".o")
+                game.push_back(entry.path());
+    ASSERT_TRUE(fs::exists(game[0])) << game[0];
+    ASSERT_GT(game.size(), 4u) << "the role objects were not found under " << build;
+
+    std::set<std::string> services;
+    const std::set<std::string> headers = declared();
+    for (const auto &[member, names] : definitions({build / "libvx_platform.a"}))
+        for (const std::string &name : names)
+            if (headers.count(barename(name)))
+                services.insert(name);
+    ASSERT_GT(services.size(), 50u) << "the machine's services were not found";
+
+    std::set<std::string> own;
+    for (const auto &[member, names] : definitions(game))
+        own.insert(names.begin(), names.end());
+    std::set<std::string> taken;
+    for (const std::string &line : nm("--undefined-only", game))
+        if (const std::string name = symbol(line); !name.empty() && !own.count(name))
+            taken.insert(name);
+    ASSERT_GT(taken.size(), 20u);
+    for (const std::string &name : taken)
+        EXPECT_TRUE(allowedname(name, services)) << "the game takes " << name << " from outside the machine's services";
 }
 
 } // namespace

@@ -45,10 +45,9 @@ TEST(statedump, ReadsBackFieldForField)
     framecount = 1234, frameticks = 1300;
     messages.front = 2, messages.rear = 11;
     std::strcpy(messages.msgs[1], "hello\tthere");
-    writestatedump("state.json");
+    const std::string written = statedump();
     freeplanettorps();
 
-    const std::string written = readfile("state.json");
     const json d = json::parse(written);
     EXPECT_EQ(keys(d), (std::vector<std::string>{"role", "connected", "downloaded", "playercnt", "ships", "systems",
                                                  "ptorps", "link", "loop", "mail"}));

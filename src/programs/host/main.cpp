@@ -7,7 +7,7 @@
 int main(int argc, char **argv)
 {
     bootpc(argc, argv, "hostplayer");
-    setstatedumper(writestatedump);
+    setstatedumper(statedump);
     if (const robotorders *orders = robotordered())
         loadrobot(*orders);
     gameloop();

@@ -7,7 +7,7 @@
 int main(int argc, char **argv)
 {
     bootpc(argc, argv, "userplayer");
-    setstatedumper(writestatedump);
+    setstatedumper(statedump);
     if (const robotorders *orders = robotordered())
         loadrobot(*orders);
     gameloop();
