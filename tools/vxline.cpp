@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/kinds.h"
@@ -153,6 +154,7 @@ struct reader {
     long mailtext = 0;             // raw mail text still to come
     std::string mail;
     std::string noise;
+    char result = 0;               // in, between packets: a digit that may begin a modem result
     uint8_t expected = 0;          // in: the receiver's next number; out: the sender's
     bool numbered = false;         // out: the first packet on the line gives the sender's numbering
     counts c;
@@ -227,7 +229,9 @@ void packetdone(report &r, reader &rd, int32_t tick)
         c.silencefrom = c.lastpacket;
     }
     c.lastpacket = tick;
-    ++c.packets[e.kind];
+    // A damaged framing is counted as damaged only: its kind byte may be noise.
+    if (sum == cksum)
+        ++c.packets[e.kind];
     if (sum != cksum) {
         ++c.damaged;
         e.marks.push_back("DAMAGED (checksum " + hex(cksum) + ", the bytes give " + hex(sum) + ")");
@@ -312,6 +316,29 @@ void feed(report &r, int port, bool out, const std::string &bytes, int32_t tick)
             }
             continue;
         }
+        if (rd.need == 0 && !out) {
+            // Between packets a digit and a carriage return are the modem's
+            // result (no packet begins with a digit): NO CARRIER when the
+            // other side has left, after which the port carries the modem's
+            // results and commands again.
+            if (rd.result) {
+                const char digit = rd.result;
+                rd.result = 0;
+                if (b == '\r') {
+                    flushnoise(r, rd, tick);
+                    rd.modem = std::string(1, digit);
+                    modemline(r, rd, tick);
+                    if (digit == '3')
+                        r.dirs[port][0].data = r.dirs[port][1].data = false;
+                    continue;
+                }
+                rd.noise += digit;
+            }
+            if (b >= '0' && b <= '8') {
+                rd.result = char(b);
+                continue;
+            }
+        }
         if (rd.need == 0) {
             const uint16_t len = b <= NKINDS ? kindlength[b] : 0;
             if (len == 0) {
@@ -340,8 +367,11 @@ report readline(const pc::recordfile &f)
             feed(r, e.port, e.kind == pc::recordkind::sent, e.bytes, tick);
     }
     for (auto &port : r.dirs)
-        for (auto &rd : port)
+        for (auto &rd : port) {
+            if (rd.result)
+                rd.noise += std::exchange(rd.result, char(0));
             flushnoise(r, rd, tick);
+        }
     return r;
 }
 
@@ -374,7 +404,7 @@ void printtext(const report &r, const pc::recordfile &f)
     std::printf("\n# summary%s\n", f.cut ? " (the recording was cut short)" : "");
     for (int port = 0; port < 4; ++port) {
         const reader &in = r.dirs[port][0], &out = r.dirs[port][1];
-        if (in.c.packets.empty() && out.c.packets.empty())
+        if (in.c.packets.empty() && out.c.packets.empty() && in.c.damaged == 0)
             continue;
         std::printf("# port %d         sent  received\n", port + 1);
         for (int k = 1; k <= MAXKIND; ++k) {
@@ -425,7 +455,7 @@ void printjson(const report &r, const pc::recordfile &f)
     bool first = true;
     for (int port = 0; port < 4; ++port) {
         const reader &in = r.dirs[port][0], &out = r.dirs[port][1];
-        if (in.c.packets.empty() && out.c.packets.empty())
+        if (in.c.packets.empty() && out.c.packets.empty() && in.c.damaged == 0)
             continue;
         std::printf("%s\n {\"port\": %d", first ? "" : ",", port + 1);
         first = false;
