@@ -157,7 +157,11 @@ std::string barename(const std::string &name)
 // formatting to a string or to the standard error.
 const std::set<std::string> CLIBRARY = {
     "malloc", "free", "memchr", "memcmp", "memcpy", "memmove", "memset", "strchr", "strcmp", "strlen",
-    "strncmp", "strncpy", "strerror", "strtol", "isspace", "toupper", "atan2", "sqrt", "sincos", "lround",
+    "strncmp", "strncpy", "strerror", "strtol", "isspace", "toupper",
+    // <cmath>, as the compilers call it
+    "atan2", "sqrt", "sin", "cos", "sincos", "trunc", "floor", "ceil", "round", "lround", "fabs", "fmod",
+    "pow", "exp", "log", "hypot", "atan2f", "sqrtf", "sinf", "cosf", "sincosf", "truncf", "floorf", "roundf",
+    "lroundf", "fabsf",
     "snprintf", "sprintf", "fprintf", "stderr", "localeconv", "__errno_location", "__libc_single_threaded", "bcmp"};
 
 bool allowedname(const std::string &name, const std::set<std::string> &services)
@@ -173,7 +177,7 @@ bool allowedname(const std::string &name, const std::set<std::string> &services)
                                          R"(random_device|condition_variable|mutex|timed_mutex|future|async).*)");
     static const std::regex cpp(R"((std::|operator new|operator delete|__cxa_|_Unwind_|__gxx_personality|)"
                                 R"(__stack_chk_fail|__dso_handle|typeinfo for |typeinfo name for |vtable for |VTT for |)"
-                                R"(__asan|__ubsan|__sanitizer|__sancov|__lsan|___asan).*)");
+                                R"(__asan|__ubsan|__sanitizer|__sancov|__start___sancov|__stop___sancov|__lsan|___asan).*)");
     return std::regex_match(name, cpp) && !std::regex_match(name, forbiddencpp);
 }
 
