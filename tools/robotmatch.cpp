@@ -29,6 +29,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tools/launch.h"
+
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
@@ -51,26 +53,7 @@ struct side {
     long rsstenth = 0, rsshalf = 0, rsslast = 0, rsspeak = 0;   // kB resident, sampled while it plays
 };
 
-void start(side &s, const fs::path &exe, const std::vector<std::string> &args)
-{
-    fs::create_directories(s.dir);
-    s.pid = fork();
-    if (s.pid == 0) {
-        if (chdir(s.dir.c_str()) != 0)
-            _exit(127);
-        FILE *out = std::fopen("out.txt", "w");
-        if (!out)
-            _exit(127);
-        dup2(fileno(out), 1);
-        dup2(fileno(out), 2);
-        std::vector<char *> argv{const_cast<char *>(exe.c_str())};
-        for (const auto &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
-        _exit(127);
-    }
-}
+void start(side &s, const fs::path &exe, const std::vector<std::string> &args) { s.pid = launch(exe, s.dir, args); }
 
 long residentkb(pid_t pid)
 {
@@ -214,9 +197,8 @@ int main(int argc, char **argv)
         for (side *s : {&host, &user}) {
             if (s->pid <= 0)
                 continue;
-            int status;
-            if (waitpid(s->pid, &status, WNOHANG) == s->pid) {
-                s->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            if (const int status = exited(s->pid); status >= 0) {
+                s->status = status;
                 s->pid = -1;
                 continue;
             }

@@ -18,29 +18,16 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tools/launch.h"
+
 struct program {
     pid_t pid = -1;
     std::filesystem::path dir;
 
     // Starts exe in dir with args; standard output and error go to dir/out.txt.
     program(const std::string &exe, const std::filesystem::path &folder, const std::vector<std::string> &args)
-        : dir(folder)
+        : pid(launch(exe, folder, args)), dir(folder)
     {
-        std::filesystem::create_directories(dir);
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0)
-                _exit(127);
-            FILE *out = fopen("out.txt", "w");
-            dup2(fileno(out), 1);
-            dup2(fileno(out), 2);
-            std::vector<char *> argv{const_cast<char *>(exe.c_str())};
-            for (const auto &a : args)
-                argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(exe.c_str(), argv.data());
-            _exit(127);
-        }
     }
     ~program()
     {
@@ -57,10 +44,9 @@ struct program {
     {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until) {
-            int status;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
+            if (const int status = exited(pid); status >= 0) {
                 pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return status;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
