@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "link/kinds.h"
+#include "link/packet.h"
 #include "platform/recording.h"
 #include "tools/vxplot.h"
 
@@ -216,9 +217,7 @@ void packetdone(report &r, reader &rd, int32_t tick)
     e.data.resize(8, 0);
     e.kind = rd.pending[0];
     e.seq = rd.pending[len];
-    uint8_t sum = uint8_t(e.seq);
-    for (size_t i = 0; i < len; ++i)
-        sum = uint8_t(sum + rd.pending[i]);
+    const uint8_t sum = packetsum(rd.pending.data(), int(len), uint8_t(e.seq));
     const uint8_t cksum = rd.pending[len + 1];
     rd.pending.clear();
     rd.need = 0;
@@ -340,7 +339,7 @@ void feed(report &r, int port, bool out, const std::string &bytes, int32_t tick)
             }
         }
         if (rd.need == 0) {
-            const uint16_t len = b <= NKINDS ? kindlength[b] : 0;
+            const uint16_t len = msg_length(b);
             if (len == 0) {
                 rd.noise += char(b);
                 continue;

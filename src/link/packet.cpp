@@ -49,6 +49,14 @@ uint16_t msg_length(uint8_t msg_type)
     return msg_type < sizeof kindlength ? kindlength[msg_type] : 0;
 }
 
+uint8_t packetsum(const uint8_t *message, int length, uint8_t sequence)
+{
+    uint8_t sum = sequence;
+    for (int i = 0; i < length; ++i)
+        sum = uint8_t(sum + message[i]);
+    return sum;
+}
+
 void sendpacket(const uint8_t *inbufr, uint16_t bufsiz)
 {
     if (bufsiz > sizeof(packet::data))
@@ -57,9 +65,7 @@ void sendpacket(const uint8_t *inbufr, uint16_t bufsiz)
     p = packet{};
     std::memcpy(p.data, inbufr, bufsiz);
     p.sequence = out_sequence;
-    p.cksum = out_sequence;
-    for (int i = 0; i < bufsiz; ++i)
-        p.cksum = uint8_t(p.cksum + p.data[i]);
+    p.cksum = packetsum(p.data, bufsiz, out_sequence);
     put(p.data, bufsiz);
     put(&p.sequence, 1);
     put(&p.cksum, 1);
@@ -114,9 +120,7 @@ int receivepackets()
         in_pack.cksum = rest[pack_size - 1];
         left -= pack_size;
 
-        uint8_t sum = in_pack.sequence;
-        for (int i = 0; i <= pack_size - 2; ++i)
-            sum = uint8_t(sum + in_pack.data[i]);
+        const uint8_t sum = packetsum(in_pack.data, pack_size - 1, in_pack.sequence);
         pack_size = 0;
 
         if (sum != in_pack.cksum) {

@@ -21,6 +21,8 @@ int receivepackets();
 int get_msg_len(packet &p, unsigned &left);
 void execpacket(const packet &pack);
 uint16_t msg_length(uint8_t msg_type);
+// A packet's checksum: its number plus each byte of its message, mod 256.
+uint8_t packetsum(const uint8_t *message, int length, uint8_t sequence);
 void sendnackmsg(uint8_t expected);   // ask the peer to go back to this number
 void execnackmsg();
 // A call given up: what was half received is thrown away and the numbering
