@@ -265,15 +265,32 @@ std::string modem::listeningport() const
     return colon == std::string::npos ? listenat_ : listenat_.substr(colon + 1);
 }
 
+namespace {
+
+// Where the commands of a line begin, after its "AT"; npos for a line
+// without one, which is line noise.
+std::size_t commandsat(const std::string &line)
+{
+    for (std::size_t i = 0; i + 1 < line.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(line[i])) == 'A' &&
+            std::toupper(static_cast<unsigned char>(line[i + 1])) == 'T')
+            return i + 2;
+    return std::string::npos;
+}
+
+} // namespace
+
 void modem::type(char c)
 {
     if (echo_)
         said_ += c;
     if (c == '\r') {
-        if (overflow_)
-            say(error);
-        else
+        // A line too long to hold is an error when it is a command; line
+        // noise (a program's packets after its call ended) gets no answer.
+        if (!overflow_)
             execute(typed_);
+        else if (commandsat(typed_) != std::string::npos)
+            say(error);
         typed_.clear();
         overflow_ = false;
     } else if (typed_.size() < LINEMAX) {
@@ -288,13 +305,9 @@ void modem::type(char c)
 // a bad one take effect, the bad one and the rest do not.
 void modem::execute(const std::string &line)
 {
-    std::size_t i = 0;
-    while (i + 1 < line.size() && !(std::toupper(static_cast<unsigned char>(line[i])) == 'A' &&
-                                     std::toupper(static_cast<unsigned char>(line[i + 1])) == 'T'))
-        ++i;
-    if (i + 1 >= line.size())
+    std::size_t i = commandsat(line);
+    if (i == std::string::npos)
         return;
-    i += 2;
     // A command line ends a failed dial's story and any dialling again.
     failed_ = ok;
     redialdue_ = false;

@@ -191,6 +191,10 @@ TEST_F(modemtest, AnswersEachCommandLine)
         {"ATDT127.0.0.1:23x", "4\r"},
         {"ATDT[::1", "4\r"},
         {"AT" + std::string(200, ' '), "4\r"},
+        // Too long to hold and no command: a program's packets after the
+        // call ended are line noise, not an error.
+        {std::string(200, 'x'), ""},
+        {std::string(130, '\x01') + "AT", ""},
     };
     open(0);
     for (const auto &[line, answer] : lines) {
