@@ -286,6 +286,20 @@ TEST(hostile, AFloodNeitherStallsNorBloatsAndEscStillLeaves)
     EXPECT_LT(o.escdelay, 10.0);
 }
 
+// A mail header every 10.3 s whose one byte of text comes just before the
+// next header: the frame never waits for the text, and ESC leaves at once.
+TEST(hostile, AChainOfMailHeadersHoldsNoFrameAndEscStillLeaves)
+{
+    userandpeer run(int((USERSETUP + 22) * TICKSPERSECOND));   // three headers and two waits
+    ASSERT_TRUE(run.peer) << "the user did not join the peer";
+    run.peer->chainedmail(run.user->esc() + seconds(60), milliseconds(10300));
+    const outcome o = run.user->finish(seconds(60));
+    report("user under a chain of mail headers", o, run.peer->counts());
+    expectcleanexit(o);
+    expectframesgoon(o);
+    EXPECT_LT(o.escdelay, 5.0);
+}
+
 TEST(hostile, ANackStormOf5000BytesASecondLeavesTheFrameGoing)
 {
     hostandpeer run(int((HOSTSETUP + 6) * TICKSPERSECOND));

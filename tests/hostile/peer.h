@@ -171,6 +171,23 @@ public:
         put(burst, until);
     }
 
+    // Mail headers `period` apart, each announcing one byte of text that
+    // comes only just before the next header: a program that waited for a
+    // mail's text would wait ten seconds for each.
+    void chainedmail(clk::time_point until, std::chrono::milliseconds period)
+    {
+        begin(SHORTMAIL);
+        while (open() && clk::now() < until) {
+            const auto next = clk::now() + period;
+            put(packetfor({8, ourid_, 1, 0}));
+            while (open() && clk::now() < next - std::chrono::milliseconds(10))
+                service(10);
+            put({uint8_t('x')});
+            while (open() && clk::now() < next)
+                service(5);
+        }
+    }
+
     // A whole mail line, as the game sends one.
     void mail(const std::string &text)
     {
