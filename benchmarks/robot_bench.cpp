@@ -1,6 +1,7 @@
 // What the robot captain's look and decision cost at one tick: a fight
 // beside a star, the other ship in phaser range, at each level.  Every
-// iteration is a whole decision (the keyboard emptied, the next look due).
+// iteration is a whole decision (the keyboard emptied, a tick, the look the
+// game's next key request brings).
 #include <benchmark/benchmark.h>
 
 #include "bench.h"
@@ -31,6 +32,7 @@ void decide(benchmark::State &state)
         robot.queued = 0;
         pc::resetkeyboard();
         robottick();
+        robotlook();
         benchmark::DoNotOptimize(robot.queued);
     }
 }

@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint16_t GAMEPORT = 0x201;
 constexpr int TICKVECTOR = 0x1C;
+constexpr int KEYBOARDVECTOR = 0x16;
 // Reads for which an axis timer runs at full deflection: the stick's
 // resistance, as counted by a polling loop.
 constexpr double FULLREADS = 1000;
@@ -119,6 +120,19 @@ void runtickvector()
 }
 
 bool tickhooked() { return vectors[TICKVECTOR] && vectors[TICKVECTOR] != biostickhandler; }
+
+void runkeyboardvector()
+{
+    // The handler's own keyboard calls (storing a key) do not call it again.
+    static bool running = false;
+    if (running)
+        return;
+    if (interrupt_handler h = vectors[KEYBOARDVECTOR]) {
+        running = true;
+        h();
+        running = false;
+    }
+}
 
 void resetgameport()
 {

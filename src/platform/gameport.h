@@ -1,5 +1,5 @@
 // I/O ports (the game port at 0x201) and the interrupt vectors that the game
-// hooks (the timer tick's 1Ch).
+// hooks (the timer tick's 1Ch; a resident program the keyboard's 16h).
 #pragma once
 
 #include <cstdint>

@@ -37,6 +37,7 @@ bool emptypoll()
 {
     const bool waiting = pc::previouscall() == pc::waitcall::emptypoll;
     pc::service();
+    pc::runkeyboardvector();
     if (!ring.empty())
         return false;
     if (waiting) {
@@ -196,6 +197,7 @@ void waitforkey()
 uint16_t bioskeyread()
 {
     pc::service();
+    pc::runkeyboardvector();
     while (ring.empty()) {
         pc::waitforkey();
         if (ring.empty() && pc::replaying())

@@ -85,6 +85,11 @@ void waitforkey();                 // one step of a wait for a keystroke; may en
 // handler has replaced the BIOS's empty one.
 void runtickvector();
 bool tickhooked();
+// Interrupt 16h as a resident program hooks it: its handler runs when the
+// program asks the keyboard for a key (function 00h or 01h, or the DOS
+// console status, which asks it), before the BIOS answers.  The BIOS's own
+// service is the machine's; an empty vector is just that.
+void runkeyboardvector();
 
 // Setting the BIOS count (as the DOS TIME command does), for testing the
 // midnight wrap.

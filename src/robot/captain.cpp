@@ -35,8 +35,8 @@ struct TEMPER {
 const TEMPER tempers[4] = {
     {},
     {24, 14, 0, 40, 800, 10000, 800, 3000, 0, 0, 0, 0, 0},
-    {6, 4, 1, 12, 1100, 20000, 800, 4000, 1, 1, 0, 0, 0},
-    {2, 1, 1, 6, 1100, 40000, 1200, 5000, 1, 1, 1, 1, 1},
+    {6, 4, 1, 12, 1100, 20000, 1600, 8000, 1, 1, 0, 0, 0},
+    {2, 1, 1, 6, 1100, 40000, 2000, 9000, 1, 1, 1, 1, 1},
 };
 
 const TEMPER &temper() { return tempers[robot.orders.level]; }
@@ -52,8 +52,11 @@ void shields(const PLAYER *enemy)
         want = threat || me.hstat < FULL || me.inorbit ? FULL : 0;
     if (me.cloaked)
         want = me.sstat;
-    // A reserve of fuel stays for the way home.
-    if (want > me.sstat + SHIELDSTEP / 2 && me.fuel > 7000 && me.etmp < OVERHEAT - 2000) {
+    // A reserve of fuel stays for the way home, but not against a threat
+    // at hand: a ship on its way home with its shields down does not get
+    // there.
+    const int16_t reserve = threat ? 2500 : 7000;
+    if (want > me.sstat + SHIELDSTEP / 2 && me.fuel > reserve && me.etmp < OVERHEAT - 2000) {
         // A step or two a look: the shields come back slower than a hit.
         const int steps = std::min(robot.orders.level == 3 ? 2 : 1, (want - me.sstat + SHIELDSTEP - 1) / SHIELDSTEP);
         for (int i = 0; i < steps; ++i)
@@ -76,13 +79,14 @@ void fight(PLAYER *enemy)
     robot.seeny = e.y;
     robot.seen = 1;
 
-    // The cloak hides the approach; it comes off to fire.
-    if (t.cloaks) {
-        if (!me.cloaked && l.dist > 6000 && l.dist < 15000 && me.fuel > 24000 && me.etmp < 4000)
-            press('C');
-        else if (me.cloaked && (l.dist < 4000 || me.fuel < 14000 || me.etmp > 10000))
-            press('C');
-    }
+    // The cloak hides the approach; it comes off to fire.  A level that
+    // does not cloak takes off a cloak it finds on.
+    if (!t.cloaks)
+        setcloak(false);
+    else if (me.cloaked)
+        setcloak(!(l.dist < 4000 || me.fuel < 14000 || me.etmp > 10000));
+    else
+        setcloak(l.dist > 6000 && l.dist < 15000 && me.fuel > 24000 && me.etmp < 4000);
 
     // Course: for where the other ship will be; close in, circling at
     // phaser range.
@@ -142,11 +146,16 @@ bool repair(PLAYER *enemy)
             typenumberline("!w ", 0);
         }
     }
-    if (t.cloaks && visible(enemy) && !me.cloaked && me.fuel > 4000 && me.etmp < 10000 &&
-        lookat(enemy->ship.x, enemy->ship.y).dist < 5000)
-        press('C');
-    else if (me.cloaked && (!visible(enemy) || me.fuel < 3000 || me.inorbit))
-        press('C');
+    // Hidden on the way to the planet while the other ship is near; not in
+    // orbit, where the mending needs the shields, and not on a tank too low
+    // to fly cloaked.
+    const double enemyrange = visible(enemy) ? lookat(enemy->ship.x, enemy->ship.y).dist : 1e9;
+    if (!t.cloaks || me.inorbit)
+        setcloak(false);
+    else if (me.cloaked)
+        setcloak(enemyrange < 7000 && me.fuel >= 8000 && me.etmp < 10000);
+    else
+        setcloak(enemyrange < 5000 && me.fuel > 12000 && me.etmp < 10000);
     if (visible(enemy) && !me.cloaked) {
         const LOOK l = lookat(enemy->ship.x, enemy->ship.y);
         if (l.dist < t.phaserreach && me.fuel > phaserpower(me) + 1000 && robot.clock - robot.lastphaser >= 10) {
@@ -236,7 +245,7 @@ bool conquer()
             return true;
         }
         steer(l.bearing);
-        throttle(int16_t(std::clamp(int((l.dist - 700) / 250), 2, int(cruise(false)))));
+        throttle(int16_t(std::min(std::max(int((l.dist - 700) / 250), int(SLOWEST)), int(cruise(false)))));
         return true;
     }
     if (me.inorbit && me.body == &pl.mass) {
@@ -291,6 +300,8 @@ void captain()
     const VESSEL &me = thisplayer->ship;
     PLAYER *enemy = othership();
     robot.dialling = 0;
+    if (me.hstat < 0)
+        return;   // the wreck, before the game rebuilds it
     if (robot.calling && !connected) {
         // Back in the game from a call that failed: a while before the next.
         const int pause = std::min(30, 5 << std::min(robot.failedcalls, 3));
@@ -298,6 +309,21 @@ void captain()
         robot.nextcall = robot.clock + (pause + chance(3)) * SECOND;
     }
     robot.calling = 0;
+    // A new loss: the ship was destroyed and stands rebuilt near its home.
+    // What was planned died with the old one; the new one is looked at
+    // afresh, its cloak too, after a moment to see where it is.
+    if (me.losses != robot.losses) {
+        robot.losses = me.losses;
+        robot.mission = PATROL;
+        robot.target = -1;
+        robot.seen = 0;
+        robot.cooling = 0;
+        robot.lastcloak = robot.clock - CLOAKHOLD;
+        robot.lasthstat = me.hstat;
+        robot.lastsstat = me.sstat;
+        robot.nextthought = robot.clock + SECOND / 2;
+        return;
+    }
     logdamage(enemy);
     if (robot.clock < robot.nextthought)
         return;
@@ -338,8 +364,7 @@ void captain()
     }
     if (robot.mission == FIGHT)
         robot.mission = PATROL;
-    if (me.cloaked)
-        press('C');
+    setcloak(false);
     if (conquering && (fetch() || conquer()))
         return;
     if (visible(enemy)) {

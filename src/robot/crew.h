@@ -8,6 +8,8 @@
 #include "world/world.h"
 
 constexpr int MAXQUEUED = 48;
+constexpr int16_t SLOWEST = 2;      // the slowest speed that moves on every course
+constexpr int32_t CLOAKHOLD = 54;   // ticks from one press of C to the next
 
 struct ROBOTSTATE {
     robotorders orders;
@@ -16,6 +18,8 @@ struct ROBOTSTATE {
     uint16_t queue[MAXQUEUED];  // keystrokes still to type, in whole commands
     int16_t ends[MAXQUEUED];    // 1 where a command ends
     int queued;
+    int queuedfor;              // the video mode the queued keys were meant for
+    int lookdue;                // a tick has come since the last look
 
     // The dialogue on the text screen.
     int answered;               // the prompt last answered (its row * 80 + col + 1)
@@ -38,6 +42,8 @@ struct ROBOTSTATE {
     int cooling;                // 1 while the engines are let cool
     int16_t lastsstat, lasthstat;   // shields and hull at the last tick, to notice hits
     int32_t lastlog;                // when the last hit was told
+    int16_t losses;                 // the ship's losses at the last look: a new one is a death
+    int32_t lastcloak;              // when it last pressed C
 };
 
 extern ROBOTSTATE robot;
@@ -75,7 +81,8 @@ void aim(int16_t bearing);                       // a direction line
 int16_t blur(int16_t bearing, int error);        // an aim off by up to error degrees
 void steer(int16_t head);
 void throttle(int16_t want);
-int16_t cruise(bool hurry);                      // the speed to fly at
+int16_t cruise(bool hurry);                      // the speed to fly at, never below SLOWEST
+void setcloak(bool on);
 void orbit(const BODY &b);
 int16_t heatlimit(const VESSEL &v);
 int16_t fuellimit(const VESSEL &v);

@@ -67,13 +67,17 @@ void steer(int16_t head)
         typenumberline("!h ", head);
 }
 
-// Speed by the arrow keys a step at a time, or by warp for a long way.
+// Speed by the arrow keys a step at a time, or by warp for a long way.  A
+// ship at speed 1 on a course between north and east does not move at all
+// (its step rounds down to nothing), so the robot stops or flies at 2.
 void throttle(int16_t want)
 {
     const VESSEL &me = thisplayer->ship;
     if (me.inorbit)
         return;
     const int16_t top = hulllimit(me);
+    if (want == 1)
+        want = SLOWEST;
     if (want > top)
         want = top;
     if (want < 0)
@@ -105,7 +109,20 @@ int16_t cruise(bool hurry)
         v = std::min<int16_t>(v, int16_t(heatlimit(me) + 3));
     if (me.fuel < 10000)
         v = std::min<int16_t>(v, fuellimit(me));
-    return v < 0 ? int16_t(0) : v;
+    // Cloaked on a low tank the fuel's speed is 1: too slow to go anywhere.
+    return std::max<int16_t>(v, SLOWEST);
+}
+
+// C is a toggle: pressed only when the ship's cloak, as it is now, differs
+// from the one wanted, and no sooner than a few seconds after the last
+// press.
+void setcloak(bool on)
+{
+    const VESSEL &me = thisplayer->ship;
+    if ((me.cloaked != 0) == on || robot.clock - robot.lastcloak < CLOAKHOLD)
+        return;
+    press('C');
+    robot.lastcloak = robot.clock;
 }
 
 // Into orbit of a body: head for it, slow down near it, and press o when
@@ -126,5 +143,5 @@ void orbit(const BODY &b)
         return;
     }
     steer(l.bearing);
-    throttle(int16_t(std::clamp(int(l.dist / 300), 2, int(cruise(false)))));
+    throttle(int16_t(std::min(std::max(int(l.dist / 300), int(SLOWEST)), int(cruise(false)))));
 }

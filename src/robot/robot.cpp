@@ -11,9 +11,11 @@ ROBOTSTATE robot;
 namespace {
 
 constexpr int TIMERTICK = 0x1C;
+constexpr int KEYBOARDSERVICE = 0x16;
 constexpr int BUFFERKEYS = 15;   // what the BIOS buffer holds
+constexpr int TEXTMODE = 3;
 
-interrupt_handler oldtick;
+interrupt_handler oldtick, oldkeyboard;
 
 // The tick handler of a resident program: the BIOS's chain first, then one
 // look at the machine.
@@ -22,6 +24,15 @@ void robothandler()
     if (oldtick)
         oldtick();
     robottick();
+}
+
+// The keyboard service: the game asks for a key, and the robot, due a look
+// since the last tick, takes it now and types before the BIOS answers.
+void robotkeyboard()
+{
+    if (oldkeyboard)
+        oldkeyboard();
+    robotlook();
 }
 
 } // namespace
@@ -37,6 +48,8 @@ void typekey(uint16_t key)
 {
     if (robot.queued >= MAXQUEUED)
         return;
+    if (robot.queued == 0)
+        robot.queuedfor = biosvideomode();
     robot.queue[robot.queued] = key;
     robot.ends[robot.queued] = 0;
     ++robot.queued;
@@ -76,6 +89,11 @@ void typenumberline(const char *prefix, int n)
 // left half typed with something else (a person's ESC) after it.
 void typequeued()
 {
+    // Keys meant for the other screen are not typed into this one: a game
+    // command left over when the memorial came up, or an answer to a prompt
+    // the game has left.
+    if (robot.queued > 0 && robot.queuedfor != biosvideomode())
+        robot.queued = 0;
     if (robot.queued == 0 || bioskeycount() != 0)
         return;
     int upto = 0;
@@ -93,15 +111,31 @@ void typequeued()
     robot.queued -= upto;
 }
 
+// The text screen's prompts are answered at the tick, as the game waits
+// for a key.  In the game the tick only makes a look due: the tick may come
+// in the middle of the game's frame (a hit half counted while its sound
+// plays, a ship being rebuilt), and the game asks for keys where its frame
+// is whole.
 void robottick()
 {
     ++robot.clock;
-    if (robot.queued == 0 && bioskeycount() == 0) {
-        if (biosvideomode() == 3)
-            converse();
-        else
-            captain();
+    if (biosvideomode() != TEXTMODE) {
+        robot.lookdue = 1;
+        return;
     }
+    robot.lookdue = 0;
+    if (robot.queued == 0 && bioskeycount() == 0)
+        converse();
+    typequeued();
+}
+
+void robotlook()
+{
+    if (!robot.lookdue || biosvideomode() == TEXTMODE)
+        return;
+    robot.lookdue = 0;
+    if (robot.queued == 0 && bioskeycount() == 0)
+        captain();
     typequeued();
 }
 
@@ -115,4 +149,13 @@ void loadrobot(const robotorders &orders)
     robot.patrolstar = -1;
     oldtick = getvect(TIMERTICK);
     setvect(TIMERTICK, robothandler);
+    oldkeyboard = getvect(KEYBOARDSERVICE);
+    setvect(KEYBOARDSERVICE, robotkeyboard);
+}
+
+void unloadrobot()
+{
+    setvect(TIMERTICK, oldtick);
+    setvect(KEYBOARDSERVICE, oldkeyboard);
+    oldtick = oldkeyboard = nullptr;
 }

@@ -6,10 +6,14 @@
 
 #include "platform/machine.h"
 
-// Hooks the robot on the timer tick, chaining what was there; before the
-// title screen, so that it answers the start-up dialogue too.
+// Hooks the robot on the timer tick and the keyboard service, chaining what
+// was there; before the title screen, so that it answers the start-up
+// dialogue too.  unloadrobot puts the vectors back.
 void loadrobot(const robotorders &orders);
+void unloadrobot();
 
-// What the robot does at one tick: look, decide, type.  The tick hook runs
-// it; the benchmark calls it directly.
+// What the robot does at one tick (answers a prompt on the text screen, or
+// makes a look at the game due) and when the game asks for a key (the look:
+// decide, type).  The hooks run them; the benchmark calls them directly.
 void robottick();
+void robotlook();

@@ -1,0 +1,195 @@
+// The robot captain in the game's own frames: the machine booted headless
+// on the fast clock, the robot loaded on its vectors, our ship and the other
+// machine's copy of its ship on the ring, and a galaxy of the few bodies a
+// case needs.  Each case plays frames as the program does and looks at what
+// the robot typed and what became of the ship.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "display/screen.h"
+#include "input/keyboard.h"
+#include "link/twoships.h"
+#include "loop/mainloop.h"
+#include "platform/clock.h"
+#include "platform/core_boot.h"
+#include "platform/keyboard.h"
+#include "platform/pc.h"
+#include "robot/crew.h"
+#include "robot/robot.h"
+#include "simulation/damage.h"
+#include "simulation/motion.h"
+#include "simulation/torpedoes.h"
+#include "world/trig.h"
+#include "world/universe.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int16_t FAR = 30000;
+constexpr int SECOND = 18;
+
+VESSEL &me() { return player[0].ship; }
+VESSEL &other() { return player[1].ship; }
+
+class Captain : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        boot({"--headless", "--clock=fast"});
+        maketrigtables();
+        resettwoships();
+        universereadin();
+        grafinit();
+        // Every body far off in a corner; a case sets the few it needs.
+        for (SYSTEM &s : systm) {
+            s.star.mass.x = s.star.mass.y = FAR;
+            for (PLANET &pl : s.planet) {
+                pl.mass.x = pl.mass.y = FAR;
+                pl.armies = 0;
+                pl.armytype = 0;
+            }
+        }
+        me().home = &starbody(0);
+        other().x = other().y = FAR;
+        other().vel = 0;
+        // The game's tasks from now: the minute's step of the planets along
+        // their circles (which would move the case's bodies) is a minute off.
+        starttime = startsec = starttensec = startmin = startten = biostime();
+    }
+    void TearDown() override
+    {
+        unloadrobot();
+        freeplanettorps();
+    }
+
+    static void load(int level)
+    {
+        const robotorders orders = {level, {4, 8, 6, 10}, "127.0.0.1:2323", 5};
+        loadrobot(orders);
+        robot.nextcall = 1;   // connected: it never calls
+    }
+
+    // A planet of our race with armies, at (x, y), and its star beside it.
+    static PLANET &ourplanet(int16_t x, int16_t y)
+    {
+        PLANET &pl = systm[0].planet[0];
+        pl.mass.cls = 1;
+        pl.mass.x = x, pl.mass.y = y;
+        pl.armytype = raceof(me());
+        pl.armies = 8;
+        starbody(0).cls = 3;
+        starbody(0).x = x, starbody(0).y = int16_t(y + 2000);
+        return pl;
+    }
+
+    // Frames as the game plays them; each calls back after its frame.
+    template <class F> static void play(int32_t ticksplayed, F &&each)
+    {
+        const int32_t end = pc::tickssincestart() + ticksplayed;
+        while (pc::tickssincestart() < end) {
+            frame();
+            each();
+        }
+    }
+    static void play(int32_t ticksplayed)
+    {
+        play(ticksplayed, [] {});
+    }
+
+    static double distance(int16_t x, int16_t y)
+    {
+        const double dx = wrapdiff(x, me().x), dy = wrapdiff(y, me().y);
+        return std::sqrt(dx * dx + dy * dy);
+    }
+};
+
+// The ship destroyed: through its death sequence (the torpedoes going off,
+// the rebuilt ship hidden while the memorial stands) the robot types
+// nothing, and the new ship is flown by what it is now: not cloaked, and in
+// a fight at level 2 (which never cloaks) a cloak found on comes off and it
+// fires.
+TEST_F(Captain, TheDeathSequenceGetsNoKeysAndTheRebuiltShipIsLookedAtAfresh)
+{
+    load(2);
+    me().x = 0, me().y = 0;
+    play(2 * SECOND);
+    me().lastbearing = 90;
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(launchtorp(thisplayer), 1);
+    for (int i = 0; i < 4; ++i)
+        player[0].torps[i].x = int16_t(-20000 + 100 * i);
+    me().sstat = 0, me().hstat = 10;
+    robot.nextthought = 0;   // a look is due as the ship dies
+    const int32_t before = pc::tickssincestart();
+    damagesequence(500, TORPEDOBLAST, 1);
+    ASSERT_EQ(me().losses, 1);
+    ASSERT_GT(pc::tickssincestart() - before, 2 * SECOND) << "the knell took its time";
+    EXPECT_EQ(bioskeycount(), 0) << "a key typed during the death sequence";
+    play(3 * SECOND, [] { EXPECT_EQ(me().cloaked, 0); });
+
+    // The other ship comes within reach of the new one, which is cloaked.
+    other().x = int16_t(me().x + 2500), other().y = me().y;
+    me().cloaked = 1;
+    const int16_t fuel = me().fuel;
+    bool fired = false;
+    play(6 * SECOND, [&] { fired = fired || me().torpsout > 0 || me().lastshot != 0; });
+    EXPECT_EQ(me().cloaked, 0);
+    EXPECT_TRUE(fired) << "fuel " << fuel << " -> " << me().fuel;
+}
+
+// Mending at a low tank with the other ship in sight (level 3 would keep
+// its cloak): the ship flies to the planet at a speed that moves it, on a
+// course (north-east) on which speed 1 does not move at all.
+TEST_F(Captain, CloakedMendingOnALowTankStillGetsThere)
+{
+    load(3);
+    const PLANET &home = ourplanet(8000, 8000);
+    me().x = 3000, me().y = 3000, me().head = 45;
+    me().fuel = 6000, me().hstat = 1500;
+    me().cloaked = 1;
+    other().x = 1000, other().y = 1000;   // in sight, behind
+    const double start = distance(home.mass.x, home.mass.y);
+    int slowticks = 0;
+    play(20 * SECOND, [&] {
+        slowticks += me().vel == 1 && !me().inorbit;
+        other().x = int16_t(me().x - 2500), other().y = int16_t(me().y - 2500);   // it follows
+    });
+    EXPECT_LT(distance(home.mass.x, home.mass.y), start - 400);
+    EXPECT_LT(slowticks, 3 * SECOND) << "travelling at speed 1";
+}
+
+// In orbit of its planet to mend, the other ship near: the cloak is not
+// flapped, and the ship stays in orbit.
+TEST_F(Captain, InOrbitWithTheEnemyNearTheCloakDoesNotFlap)
+{
+    load(3);
+    PLANET &home = ourplanet(5000, 5000);
+    me().x = 5000 - 400, me().y = 5000;
+    tendorbiter(thisplayer);
+    ASSERT_EQ(me().inorbit, 1);
+    me().hstat = 1000, me().fuel = 20000;
+    other().x = 5000 + 3000, other().y = 5000;
+    int toggles = 0, exits = 0;
+    int16_t cloaked = me().cloaked, inorbit = me().inorbit;
+    std::vector<int32_t> when;
+    play(30 * SECOND, [&] {
+        if (me().cloaked != cloaked) {
+            ++toggles;
+            when.push_back(pc::tickssincestart());
+        }
+        exits += inorbit && !me().inorbit;
+        cloaked = me().cloaked, inorbit = me().inorbit;
+        me().hstat = std::min<int16_t>(me().hstat, 2000);   // still mending
+    });
+    EXPECT_LE(toggles, 2);
+    int quick = 0;
+    for (size_t i = 1; i < when.size(); ++i)
+        quick += when[i] - when[i - 1] < 2 * SECOND;
+    EXPECT_EQ(quick, 0) << "toggles within two seconds of the one before";
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(me().body, &home.mass);
+}
+
+} // namespace
