@@ -192,4 +192,24 @@ TEST_F(Captain, InOrbitWithTheEnemyNearTheCloakDoesNotFlap)
     EXPECT_EQ(me().body, &home.mass);
 }
 
+// A torpedo's hit sounds between the shields' loss and the hull's: the
+// robot, looking only when the game asks for a key, tells the hit as the
+// frame left it, never the shields below nothing.
+TEST_F(Captain, AHitIsReadWholeNotHalfCounted)
+{
+    load(2);
+    me().x = 0, me().y = 0;
+    other().x = 5000, other().y = 0;
+    play(SECOND);
+    other().torpsout = 1;   // on its way
+    player[1].torps[0].x = 2500, player[1].torps[0].y = 0;
+    me().sstat = 300;
+    testing::internal::CaptureStderr();
+    damagesequence(800, TORPEDOBLAST, 1);
+    play(SECOND);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("robot: hit (shields 0, hull 3596)"), std::string::npos) << told;
+    EXPECT_EQ(told.find("shields -"), std::string::npos) << told;
+}
+
 } // namespace
