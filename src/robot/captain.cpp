@@ -41,6 +41,8 @@ const TEMPER tempers[4] = {
 
 const TEMPER &temper() { return tempers[robot.orders.level]; }
 
+bool jumping(int16_t x, int16_t y);
+
 void shields(const PLAYER *enemy)
 {
     const VESSEL &me = thisplayer->ship;
@@ -50,8 +52,8 @@ void shields(const PLAYER *enemy)
         want = threat || me.sstat < FULL ? FULL : me.sstat;
     else
         want = threat || me.hstat < FULL || me.inorbit ? FULL : 0;
-    if (me.cloaked)
-        want = me.sstat;
+    if (me.cloaked || (robot.jumpstar >= 0 && !threat))
+        want = me.sstat;   // beside the star to jump from the heat is met for a moment
     // A reserve of fuel stays for the way home, but not against a threat
     // at hand: a ship on its way home with its shields down does not get
     // there.
@@ -88,6 +90,12 @@ void fight(PLAYER *enemy)
     else
         setcloak(l.dist > 6000 && l.dist < 15000 && me.fuel > 24000 && me.etmp < 4000);
 
+    // Far off: by a jump, when one saves most of the way.
+    if (l.dist <= 16000)
+        robot.jumpstar = -1;
+    else if (jumping(e.x, e.y))
+        return;
+
     // Course: for where the other ship will be; close in, circling at
     // phaser range.
     int16_t head = leadbearing(e, t.lead);
@@ -121,6 +129,109 @@ void fight(PLAYER *enemy)
     }
 }
 
+// A jump goes from within 500 du of a star (the nearest body) along the
+// course, 2048 du for each step of speed, and costs fuel and as much heat:
+// least at an odd speed, while at an even one the heat reaches overheating.
+constexpr int16_t JUMPREACH = 490;
+int32_t jumpcost(int v) { return (v / 2) * (32000 / v); }
+
+// The fastest odd speed whose jump fits a way of `way` du and the tank and
+// the engines afford; 0 for none.
+int jumpspeed(const VESSEL &me, double way)
+{
+    int best = 0;
+    for (int v = 3; v <= hulllimit(me) && v <= 11; v += 2) {
+        const int32_t cost = jumpcost(v);
+        if (me.fuel < cost + 6000 || me.etmp + cost > OVERHEAT - 1500 || 2048.0 * v > way + 2000)
+            break;
+        best = v;
+    }
+    return best;
+}
+
+// Sets out to jump for (x, y) when the way is long and a star near enough
+// to go by saves most of it.
+void planjump(int16_t x, int16_t y)
+{
+    const VESSEL &me = thisplayer->ship;
+    if (!temper().jumps || robot.jumpstar >= 0 || me.inorbit || robot.clock < robot.nextjump)
+        return;
+    const LOOK to = lookat(x, y);
+    if (to.dist < 10000)
+        return;
+    int best = -1;
+    double bestgain = 4000;
+    for (int s = 0; s < NSYSTEMS; ++s) {
+        const BODY &st = starbody(s);
+        if (st.cls < 3 || st.cls > 5)
+            continue;
+        const LOOK l = lookat(st.x, st.y);
+        if (l.dist > 6000)
+            continue;
+        const double rest = std::hypot(double(to.dx) - l.dx, double(to.dy) - l.dy);
+        const int v = jumpspeed(me, rest);
+        const double gain = to.dist - (l.dist + std::fabs(rest - 2048.0 * v));
+        if (v && gain > bestgain) {
+            bestgain = gain;
+            best = s;
+        }
+    }
+    if (best < 0)
+        return;
+    robot.jumpstar = best;
+    robot.jumpx = x;
+    robot.jumpy = y;
+    robot.jumpuntil = robot.clock + 60 * SECOND;
+}
+
+// The jump planned: to a point beside its star, and there the course for
+// where it goes, the speed for the way, and j.  False with none planned.
+bool flyjump()
+{
+    if (robot.jumpstar < 0)
+        return false;
+    const VESSEL &me = thisplayer->ship;
+    const BODY &st = starbody(robot.jumpstar);
+    if (robot.clock > robot.jumpuntil || me.inorbit) {
+        robot.jumpstar = -1;
+        robot.nextjump = robot.clock + 20 * SECOND;
+        return false;
+    }
+    int16_t rng;
+    if (nearestbody(thisplayer, rng) == &st && rng <= JUMPREACH) {
+        const LOOK to = lookat(robot.jumpx, robot.jumpy);
+        const int v = jumpspeed(me, to.dist);
+        robot.jumpstar = -1;
+        robot.nextjump = robot.clock + 30 * SECOND;
+        if (!v)
+            return false;
+        typenumberline("!h ", to.bearing);
+        typenumberline("!w ", (v - 1) / 2);
+        typekey(KEYUP);
+        endcommand();
+        press('j');
+        std::fprintf(stderr, "robot: jump at speed %d\n", v);
+        return true;
+    }
+    const LOOK s = lookat(st.x, st.y);
+    // For a point well inside the reach: the jump comes as soon as the ship
+    // is within it, and the star's heat, which begins about there, is met
+    // only for a moment.
+    const double k = 400.0 / std::max(1.0, s.dist);
+    const LOOK p = lookat(int16_t(st.x - s.dx * k), int16_t(st.y - s.dy * k));
+    steer(p.bearing);
+    // No hotter on the way: the jump's heat is to come.
+    throttle(std::min(cruise(false), std::max(heatlimit(me), SLOWEST)));
+    return true;
+}
+
+// A long way, by a jump where there is one to make.
+bool jumping(int16_t x, int16_t y)
+{
+    planjump(x, y);
+    return flyjump();
+}
+
 // Hurt, low on fuel or hot: to a planet of our race, into orbit, and stay
 // until mended.
 bool repair(PLAYER *enemy)
@@ -137,14 +248,7 @@ bool repair(PLAYER *enemy)
     if (robot.mission != REPAIR) {
         robot.mission = REPAIR;
         robot.target = pickplanet(true, 0);
-        // A jump from beside a star puts the enemy far behind at once.
-        int16_t rng;
-        const BODY *b = nearestbody(thisplayer, rng);
-        if (t.jumps && visible(enemy) && b && b->cls >= 3 && rng <= 480 && me.vel > 4 && me.etmp < 500 &&
-            me.fuel > 17000) {
-            press('j');
-            typenumberline("!w ", 0);
-        }
+        robot.jumpstar = -1;
     }
     // Hidden on the way to the planet while the other ship is near; not in
     // orbit, where the mending needs the shields, and not on a tank too low
@@ -168,7 +272,11 @@ bool repair(PLAYER *enemy)
         throttle(0);
         return true;
     }
-    orbit(planetat(robot.target).mass);
+    // A far planet by a jump, which puts the other ship far behind too.
+    const BODY &home = planetat(robot.target).mass;
+    if (!me.cloaked && jumping(home.x, home.y))
+        return true;
+    orbit(home);
     return true;
 }
 
@@ -272,6 +380,8 @@ void patrol(PLAYER *enemy)
         x = starbody(robot.patrolstar).x;
         y = starbody(robot.patrolstar).y;
     }
+    if (jumping(x, y))
+        return;
     const LOOK l = lookat(x, y);
     steer(l.bearing);
     throttle(cruise(false));
@@ -318,6 +428,7 @@ void captain()
         robot.target = -1;
         robot.seen = 0;
         robot.cooling = 0;
+        robot.jumpstar = -1;
         robot.lastcloak = robot.clock - CLOAKHOLD;
         robot.lasthstat = me.hstat;
         robot.lastsstat = me.sstat;

@@ -44,6 +44,9 @@ struct ROBOTSTATE {
     int32_t lastlog;                // when the last hit was told
     int16_t losses;                 // the ship's losses at the last look: a new one is a death
     int32_t lastcloak;              // when it last pressed C
+    int jumpstar;                   // the star it flies to to jump from, -1 none
+    int16_t jumpx, jumpy;           // where the jump is for
+    int32_t jumpuntil, nextjump;    // the approach given up then; no new one before
 };
 
 extern ROBOTSTATE robot;
@@ -64,6 +67,7 @@ struct LOOK {
     double dist;
     int16_t bearing;
 };
+int16_t bearingof(int16_t dy, int16_t dx);
 LOOK lookat(int16_t x, int16_t y);
 int angleoff(int a, int b);                      // degrees between two bearings, 0-180
 PLAYER *othership();                             // on the ring, or nullptr

@@ -29,7 +29,7 @@ int16_t clearcourse(int16_t head)
 {
     for (const SYSTEM &sys : systm) {
         const BODY &star = sys.star.mass;
-        if (star.cls < 3)
+        if (star.cls < 3 || &sys - systm == robot.jumpstar)   // the star to jump from is gone to
             continue;
         const LOOK l = lookat(star.x, star.y);
         if (l.dist > 2500)

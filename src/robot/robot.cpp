@@ -147,6 +147,7 @@ void loadrobot(const robotorders &orders)
     robot.escprompt = -1;
     robot.target = -1;
     robot.patrolstar = -1;
+    robot.jumpstar = -1;
     oldtick = getvect(TIMERTICK);
     setvect(TIMERTICK, robothandler);
     oldkeyboard = getvect(KEYBOARDSERVICE);

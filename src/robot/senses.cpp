@@ -10,6 +10,16 @@
 #include "world/trig.h"
 #include "world/world.h"
 
+// The bearing of a point dx, dy away.  The game's own angle comes out 0 for
+// anything straight along the y axis, which would send the robot east for
+// a ship due north or south of it.
+int16_t bearingof(int16_t dy, int16_t dx)
+{
+    if (dx == 0)
+        return int16_t(dy > 0 ? 270 : dy < 0 ? 90 : 0);
+    return findangle(dy, dx);
+}
+
 LOOK lookat(int16_t x, int16_t y)
 {
     const VESSEL &me = thisplayer->ship;
@@ -17,7 +27,7 @@ LOOK lookat(int16_t x, int16_t y)
     l.dx = wrapdiff(x, me.x);
     l.dy = wrapdiff(y, me.y);
     l.dist = std::sqrt(double(l.dx) * l.dx + double(l.dy) * l.dy);
-    l.bearing = findangle(l.dy, l.dx);
+    l.bearing = bearingof(l.dy, l.dx);
     return l;
 }
 
@@ -79,7 +89,7 @@ int16_t leadbearing(const VESSEL &t, int lead)
         py = l.dy + vy * time;
         time = std::max(0.0, std::sqrt(px * px + py * py) - 350.0) / speed;
     }
-    return findangle(int16_t(std::lround(py)), int16_t(std::lround(px)));
+    return bearingof(int16_t(std::lround(py)), int16_t(std::lround(px)));
 }
 
 bool danger(const PLAYER *enemy)

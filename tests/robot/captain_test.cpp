@@ -212,4 +212,47 @@ TEST_F(Captain, AHitIsReadWholeNotHalfCounted)
     EXPECT_EQ(told.find("shields -"), std::string::npos) << told;
 }
 
+// Level 1 after a ship beyond a star that lies on the line between them:
+// it goes round the star by one side and gets past it, and does not turn
+// from one side to the other before it.
+TEST_F(Captain, AStarAheadIsPassedByOneSide)
+{
+    load(1);
+    starbody(1).cls = 3;
+    starbody(1).x = 0, starbody(1).y = 4500;
+    me().x = 0, me().y = 0, me().head = 0;
+    other().x = 0, other().y = 9000;
+    std::vector<int16_t> courses;
+    play(60 * SECOND, [&] {
+        if (courses.empty() || angleoff(courses.back(), me().head) > 30)
+            courses.push_back(me().head);
+    });
+    int swings = 0;   // a turn of more than 90 degrees back the other way
+    for (size_t i = 2; i < courses.size(); ++i)
+        swings += angleoff(courses[i], courses[i - 2]) < 30 && angleoff(courses[i], courses[i - 1]) > 90;
+    EXPECT_LE(swings, 1);
+    EXPECT_GT(me().y, 4500) << "past the star";
+    EXPECT_EQ(me().losses, 0);
+}
+
+// Level 3 after a ship far off, a star near on the way: it flies to the
+// star's side and jumps from there.
+TEST_F(Captain, AFarShipIsReachedByAJumpFromAStarNearby)
+{
+    load(3);
+    starbody(1).cls = 3;
+    starbody(1).x = 1500, starbody(1).y = -300;
+    me().x = 0, me().y = 0;
+    other().x = 22000, other().y = 0;
+    int jumps = 0;
+    int16_t x = me().x, y = me().y;
+    play(90 * SECOND, [&] {
+        jumps += std::abs(wrapdiff(me().x, x)) + std::abs(wrapdiff(me().y, y)) > 3000;
+        x = me().x, y = me().y;
+    });
+    EXPECT_EQ(jumps, 1);
+    EXPECT_LT(distance(other().x, other().y), 12000);
+    EXPECT_EQ(me().losses, 0);
+}
+
 } // namespace
