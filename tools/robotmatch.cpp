@@ -3,6 +3,7 @@
 // machines' copies of the galaxy and the ring agree.
 //
 //   robotmatch [--minutes N] [--clock N] [--levels H,U] [--seed N]
+//              (a level is 1, 2 or 3, beginner, or idle: a ship that sits there)
 //              [--host-ship R,W,T,P] [--user-ship R,W,T,P] [--dir DIR]
 //
 // hostplayer and userplayer are taken from robotmatch's own folder.  Each
@@ -93,9 +94,9 @@ json readdump(const side &s)
     return json::parse(in, nullptr, false);
 }
 
-int count(const side &s, const std::string &text)
+int count(const side &s, const std::string &text, const char *file = "out.txt")
 {
-    std::ifstream in(s.dir / "out.txt");
+    std::ifstream in(s.dir / file);
     std::string line;
     int n = 0;
     while (std::getline(in, line))
@@ -113,7 +114,8 @@ std::string racename(int id)
 
 int main(int argc, char **argv)
 {
-    int minutes = 15, levels[2] = {2, 2};
+    int minutes = 15;
+    std::string levels[2] = {"2", "2"};
     double clock = 20;
     unsigned seed = unsigned(std::time(nullptr));
     std::string ships[2];
@@ -135,10 +137,14 @@ int main(int argc, char **argv)
                 usage("--clock wants a positive number");
         } else if (a == "--levels") {
             const std::string v = value();
-            if (v.size() != 3 || v[1] != ',' || v[0] < '1' || v[0] > '3' || v[2] < '1' || v[2] > '3')
-                usage("--levels wants H,U, each 1, 2 or 3");
-            levels[0] = v[0] - '0';
-            levels[1] = v[2] - '0';
+            const size_t comma = v.find(',');
+            auto level = [](const std::string &l) {
+                return l == "1" || l == "2" || l == "3" || l == "beginner" || l == "idle";
+            };
+            if (comma == std::string::npos || !level(v.substr(0, comma)) || !level(v.substr(comma + 1)))
+                usage("--levels wants H,U, each 1, 2, 3, beginner or idle");
+            levels[0] = v.substr(0, comma);
+            levels[1] = v.substr(comma + 1);
         } else if (a == "--seed") {
             seed = unsigned(std::strtoul(value().c_str(), nullptr, 10));
         } else if (a == "--host-ship") {
@@ -172,7 +178,7 @@ int main(int argc, char **argv)
     }
     auto common = [&](int which) {
         const std::string clockarg = "--clock=" + std::to_string(clock);
-        std::vector<std::string> args = {"--headless", clockarg, "--robot=" + std::to_string(levels[which]),
+        std::vector<std::string> args = {"--headless", clockarg, "--robot=" + levels[which],
                                          "--seed", std::to_string(seed + unsigned(which)), "--keys", "end.txt",
                                          "--robot-keys", "keys.txt", "--dump-state", "state.json"};
         if (!ships[which].empty())
@@ -182,8 +188,8 @@ int main(int argc, char **argv)
     std::vector<std::string> hostargs = common(0), userargs = common(1);
     hostargs.insert(hostargs.end(), {"--listen", address});
     userargs.insert(userargs.end(), {"--dial", address});
-    std::printf("match: %d game minutes at x%g, host level %d, user level %d, in %s\n", minutes, clock, levels[0],
-                levels[1], dir.c_str());
+    std::printf("match: %d game minutes at x%g, host level %s, user level %s, in %s\n", minutes, clock,
+                levels[0].c_str(), levels[1].c_str(), dir.c_str());
     std::fflush(stdout);
     start(host, here / "hostplayer", hostargs);
     start(user, here / "userplayer", userargs);
@@ -239,9 +245,10 @@ int main(int argc, char **argv)
 
     for (const auto &[s, d] : {std::pair{&host, &h}, std::pair{&user, &u}}) {
         const json &me = (*d)["ships"][0];
-        std::printf("%s: %-10s wins %d, losses %d, hits taken %d, planets taken %d\n", s->name.c_str(),
-                    racename(me["id"]).c_str(), int(me["wins"]), int(me["losses"]), count(*s, "robot: hit"),
-                    count(*s, "robot: took"));
+        std::printf("%s: %-10s wins %d, losses %d, hits taken %d, planets taken %d, jumps %d, cloak presses %d\n",
+                    s->name.c_str(), racename(me["id"]).c_str(), int(me["wins"]), int(me["losses"]),
+                    count(*s, "robot: hit"), count(*s, "robot: took"), count(*s, "robot: jump"),
+                    count(*s, " 0x2E43", "keys.txt"));
     }
     std::map<int, int> held;
     for (const auto &sys : h["systems"])

@@ -131,7 +131,8 @@ void help()
         "  --record FILE           write everything that comes into the machine to FILE\n"
         "  --replay FILE           run again from a recording, at the speed of --clock\n"
         "  --com1 DEV ... --com4 DEV  a real serial device behind that port\n"
-        "  --robot[=LEVEL]         a robot captain plays (level 1, 2 or 3; default 2)\n"
+        "  --robot[=LEVEL]         a robot captain plays (level 1, 2 or 3; default 2; beginner;\n"
+        "                          idle, a ship that only sits there)\n"
         "  --robot-ship R,W,T,P    the robot's race, warp, torpedoes and phaser setting\n"
         "  --dial HOST:PORT        where the robot calls (default 127.0.0.1:2323)\n"
         "  --robot-keys FILE       write the robot's keystrokes as a key script\n"
@@ -287,9 +288,16 @@ void parse(int argc, char **argv, pc::options &o)
             if (o.com[arg[5] - '1'].empty())
                 usage(arg + " wants a device");
         } else if (arg == "--robot") {
-            if (hasvalue && (value.size() != 1 || value[0] < '1' || value[0] > '3'))
-                usage("--robot wants level 1, 2 or 3, not '" + value + "'");
-            o.robot = hasvalue ? value[0] - '0' : 2;
+            if (!hasvalue)
+                o.robot = 2;
+            else if (value == "beginner")
+                o.robot = ROBOTBEGINNER;
+            else if (value == "idle")
+                o.robot = ROBOTIDLE;
+            else if (value.size() == 1 && value[0] >= '1' && value[0] <= '3')
+                o.robot = value[0] - '0';
+            else
+                usage("--robot wants level 1, 2 or 3, beginner or idle, not '" + value + "'");
             robotorder = arg;
         } else if (arg == "--robot-ship") {
             robotshipoption(take(), o);

@@ -29,17 +29,19 @@ struct TEMPER {
     int lead;               // 1: aims where the target will be
     int32_t torpperiod;     // ticks between two torpedoes
     double phaserreach, engage;
+    double torpreach;       // farthest torpedo shot: its fuse is 100 du either way
     int16_t retreathull, retreatfuel;
     int detonates, manageshields, cloaks, jumps, circles;
 };
 const TEMPER tempers[4] = {
     {},
-    {24, 14, 0, 40, 800, 10000, 800, 3000, 0, 0, 0, 0, 0},
-    {6, 4, 1, 12, 1100, 20000, 1600, 8000, 1, 1, 0, 0, 0},
-    {2, 1, 1, 6, 1100, 40000, 2000, 9000, 1, 1, 1, 1, 1},
+    {24, 6, 0, 24, 1000, 10000, 2500, 800, 3000, 0, 0, 0, 0, 0},
+    {6, 4, 1, 12, 1100, 20000, 5000, 1600, 8000, 1, 1, 0, 0, 0},
+    {2, 1, 1, 6, 1100, 40000, 6500, 2000, 9000, 1, 1, 1, 1, 1},
 };
 
-const TEMPER &temper() { return tempers[robot.orders.level]; }
+// The beginner thinks as slowly as level 1.
+const TEMPER &temper() { return tempers[robot.orders.level <= 3 ? robot.orders.level : 1]; }
 
 bool jumping(int16_t x, int16_t y);
 
@@ -107,7 +109,7 @@ void fight(PLAYER *enemy)
 
     if (me.cloaked)
         return;
-    const double torpreach = std::min(6500.0, (me.maxtorps + 10) * 400.0);
+    const double torpreach = std::min(t.torpreach, (me.maxtorps + 10) * 400.0);
     if (l.dist > 850 && l.dist < torpreach && me.torpsout < me.maxtorps && me.fuel > 4000 &&
         robot.clock - robot.lasttorp >= t.torpperiod) {
         aim(blur(leadbearing(e, t.lead), t.aimerror));
@@ -403,6 +405,33 @@ void logdamage(const PLAYER *enemy)
     robot.lasthstat = me.hstat;
 }
 
+// A beginner: straight for the other ship at full speed, with no eye for
+// stars, heat or shields, firing along its course when the other ship is
+// roughly ahead.
+void beginner(PLAYER *enemy)
+{
+    const VESSEL &me = thisplayer->ship;
+    if (!visible(enemy)) {
+        patrol(enemy);
+        return;
+    }
+    const LOOK l = lookat(enemy->ship.x, enemy->ship.y);
+    if (me.inorbit)
+        press('o');
+    else if (angleoff(l.bearing, me.head) >= 3)
+        typenumberline("!h ", l.bearing);
+    throttle(l.dist > 1500 ? hulllimit(me) : int16_t(4));
+    const bool ahead = angleoff(l.bearing, me.head) < 12;
+    if (ahead && l.dist < 5000 && me.torpsout < me.maxtorps && robot.clock - robot.lasttorp >= SECOND) {
+        press(KEYRETURN);
+        robot.lasttorp = robot.clock;
+    }
+    if (ahead && l.dist < 1200 && robot.clock - robot.lastphaser >= 10) {
+        press(KEYSPACE);
+        robot.lastphaser = robot.clock;
+    }
+}
+
 } // namespace
 
 void captain()
@@ -429,6 +458,7 @@ void captain()
         robot.seen = 0;
         robot.cooling = 0;
         robot.jumpstar = -1;
+        robot.avoidside = 0;
         robot.lastcloak = robot.clock - CLOAKHOLD;
         robot.lasthstat = me.hstat;
         robot.lastsstat = me.sstat;
@@ -453,6 +483,13 @@ void captain()
         robot.failedcalls = 0;
     }
 
+    if (robot.orders.level == ROBOTIDLE)
+        return;   // it came to be shot at
+    if (robot.orders.level == ROBOTBEGINNER) {
+        beginner(enemy);
+        return;
+    }
+
     if (me.etmp > 11000)
         robot.cooling = 1;
     else if (me.etmp < 4000)
@@ -461,12 +498,12 @@ void captain()
     shields(enemy);
     if (repair(enemy))
         return;
-    // While a planet is to be taken the other ship is fought only when close.
-    const double range = visible(enemy) ? lookat(enemy->ship.x, enemy->ship.y).dist : 1e9;
-    // One planet taken every ten minutes or so; the rest of the time goes
+    // The other ship within reach is fought first; a planet is taken when
+    // it is far, one every ten minutes or so, and the rest of the time goes
     // to the hunt.
+    const double range = visible(enemy) ? lookat(enemy->ship.x, enemy->ship.y).dist : 1e9;
     const bool conquering = robot.taken < 1 + robot.clock / (10 * 60 * SECOND);
-    if (range < 4000 || (range < temper().engage && !conquering)) {
+    if (range < temper().engage) {
         if (robot.mission != FIGHT)
             robot.target = -1;
         robot.mission = FIGHT;

@@ -44,6 +44,7 @@ struct ROBOTSTATE {
     int32_t lastlog;                // when the last hit was told
     int16_t losses;                 // the ship's losses at the last look: a new one is a death
     int32_t lastcloak;              // when it last pressed C
+    int avoidside;                  // the way it turned from a star in its course: 1, -1, 0 none
     int jumpstar;                   // the star it flies to to jump from, -1 none
     int16_t jumpx, jumpy;           // where the jump is for
     int32_t jumpuntil, nextjump;    // the approach given up then; no new one before

@@ -35,7 +35,7 @@ int designfigure(int which)
 {
     if (robot.orders.ship[which])
         return robot.orders.ship[which];
-    const int level = robot.orders.level;
+    const int level = robot.orders.level <= 3 ? robot.orders.level : 2;   // a beginner's ship is an ordinary one
     switch (which) {
     case 0: return 1 + chance(8);
     case 1: return level == 1 ? 4 + chance(3) : level == 2 ? 5 + chance(3) : 6;

@@ -24,9 +24,12 @@ void aim(int16_t bearing) { typenumberline("s", bearing); }
 
 namespace {
 
-// A course that keeps clear of the stars' heat, or the one asked for.
-int16_t clearcourse(int16_t head)
+// Whether a course passes a star's heat within the next 2500 du, and on
+// which side of the course the first such star lies (1: to the right).
+bool blocked(int16_t head, int &side)
 {
+    const int h = reducedeg(head);
+    const double ux = sine[h] / 512.0, uy = cosine[h] / 512.0;
     for (const SYSTEM &sys : systm) {
         const BODY &star = sys.star.mass;
         if (star.cls < 3 || &sys - systm == robot.jumpstar)   // the star to jump from is gone to
@@ -34,14 +37,40 @@ int16_t clearcourse(int16_t head)
         const LOOK l = lookat(star.x, star.y);
         if (l.dist > 2500)
             continue;
-        const int h = reducedeg(head);
-        const double ux = sine[h] / 512.0, uy = cosine[h] / 512.0;
         const double along = l.dx * ux + l.dy * uy;
         const double across = l.dx * uy - l.dy * ux;
-        if (along > -200 && std::fabs(across) < 800)
-            return reducedeg(head + (across > 0 ? -60 : 60));   // away from the star's side
+        if (along > -200 && std::fabs(across) < 800) {
+            side = across > 0 ? 1 : -1;
+            return true;
+        }
     }
-    return head;
+    return false;
+}
+
+// A course that keeps clear of the stars' heat: the one asked for, or the
+// nearest to it either way that is clear of every star, on the side taken
+// last time while the way stays blocked (two stars either side of the
+// course would otherwise send it from one to the other).
+int16_t clearcourse(int16_t head)
+{
+    int side = 0;
+    if (!blocked(head, side)) {
+        robot.avoidside = 0;
+        return head;
+    }
+    // A turn of the course by -side takes it away from the star.
+    const int first = robot.avoidside ? robot.avoidside : side;
+    for (int turn = 30; turn <= 150; turn += 30)
+        for (const int way : {first, -first}) {
+            const int16_t h = reducedeg(head - way * turn);
+            int ignored;
+            if (!blocked(h, ignored)) {
+                robot.avoidside = way;
+                return h;
+            }
+        }
+    robot.avoidside = first;
+    return reducedeg(head - first * 90);
 }
 
 } // namespace

@@ -156,6 +156,8 @@ void loadrobot(const robotorders &orders)
 
 void unloadrobot()
 {
+    if (getvect(TIMERTICK) != robothandler)
+        return;   // not loaded
     setvect(TIMERTICK, oldtick);
     setvect(KEYBOARDSERVICE, oldkeyboard);
     oldtick = oldkeyboard = nullptr;

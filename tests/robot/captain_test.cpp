@@ -212,27 +212,43 @@ TEST_F(Captain, AHitIsReadWholeNotHalfCounted)
     EXPECT_EQ(told.find("shields -"), std::string::npos) << told;
 }
 
-// Level 1 after a ship beyond a star that lies on the line between them:
-// it goes round the star by one side and gets past it, and does not turn
-// from one side to the other before it.
-TEST_F(Captain, AStarAheadIsPassedByOneSide)
+// Level 1 after a ship beyond stars that lie on the line between them (one
+// star, or two either side of the line): it goes round them by one side
+// and gets past them, and does not turn from one side to the other before.
+TEST_F(Captain, StarsAheadArePassedByOneSide)
 {
-    load(1);
-    starbody(1).cls = 3;
-    starbody(1).x = 0, starbody(1).y = 4500;
-    me().x = 0, me().y = 0, me().head = 0;
-    other().x = 0, other().y = 9000;
-    std::vector<int16_t> courses;
-    play(60 * SECOND, [&] {
-        if (courses.empty() || angleoff(courses.back(), me().head) > 30)
-            courses.push_back(me().head);
-    });
-    int swings = 0;   // a turn of more than 90 degrees back the other way
-    for (size_t i = 2; i < courses.size(); ++i)
-        swings += angleoff(courses[i], courses[i - 2]) < 30 && angleoff(courses[i], courses[i - 1]) > 90;
-    EXPECT_LE(swings, 1);
-    EXPECT_GT(me().y, 4500) << "past the star";
-    EXPECT_EQ(me().losses, 0);
+    struct layout {
+        const char *name;
+        int16_t stars[2][2];
+        int count;
+    };
+    const layout layouts[] = {
+        {"one star on the line", {{0, 4500}, {0, 0}}, 1},
+        {"two stars either side of it", {{700, 4000}, {-900, 4300}}, 2},
+    };
+    for (const layout &c : layouts) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        load(1);
+        for (int i = 0; i < c.count; ++i) {
+            starbody(1 + i).cls = 3;
+            starbody(1 + i).x = c.stars[i][0], starbody(1 + i).y = c.stars[i][1];
+        }
+        me().x = 0, me().y = 0, me().head = 0;
+        other().x = 0, other().y = 9000;
+        std::vector<int16_t> courses;
+        play(60 * SECOND, [&] {
+            if (courses.empty() || angleoff(courses.back(), me().head) > 30)
+                courses.push_back(me().head);
+        });
+        int swings = 0;   // a turn of more than 90 degrees back the other way
+        for (size_t i = 2; i < courses.size(); ++i)
+            swings += angleoff(courses[i], courses[i - 2]) < 30 && angleoff(courses[i], courses[i - 1]) > 90;
+        EXPECT_LE(swings, 1);
+        EXPECT_GT(me().y, 5000) << "past the stars";
+        EXPECT_EQ(me().losses, 0);
+        TearDown();
+    }
 }
 
 // Level 3 after a ship far off, a star near on the way: it flies to the
