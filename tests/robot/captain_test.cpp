@@ -271,4 +271,44 @@ TEST_F(Captain, AFarShipIsReachedByAJumpFromAStarNearby)
     EXPECT_EQ(me().losses, 0);
 }
 
+// Level 1 against a ship that does nothing: its torpedoes meet it (go off
+// within their fuse of it) often enough to destroy it in a few minutes;
+// the hits themselves are the other machine's to count.
+TEST_F(Captain, LevelOneHitsAShipThatDoesNothing)
+{
+    load(1);
+    me().x = 0, me().y = 0;
+    other().x = 3000, other().y = 1000;
+    int hits = 0;
+    std::vector<TORP> flying;
+    play(60 * SECOND, [&] {
+        // A torpedo gone since the last frame that was within the fuse of
+        // the other ship went off beside it.
+        for (const TORP &t : flying) {
+            bool still = false;
+            for (int i = 0; i < me().torpsout; ++i)
+                still = still || (player[0].torps[i].ltime == t.ltime && player[0].torps[i].head == t.head);
+            if (!still && std::abs(wrapdiff(t.x, other().x)) <= 150 && std::abs(wrapdiff(t.y, other().y)) <= 150)
+                ++hits;
+        }
+        flying.assign(player[0].torps, player[0].torps + me().torpsout);
+    });
+    EXPECT_GE(hits, 6);
+}
+
+// Level 2 on a low tank with the other ship close: it turns for home in
+// time, its shields up against the threat on the way.
+TEST_F(Captain, ARetreatOnALowTankGoesWithItsShieldsUp)
+{
+    load(2);
+    const PLANET &home = ourplanet(-9000, 0);
+    me().x = 0, me().y = 0;
+    me().fuel = 6000, me().sstat = 1200;
+    other().x = 2500, other().y = 0;
+    const double start = distance(home.mass.x, home.mass.y);
+    play(10 * SECOND, [] { other().x = int16_t(me().x + 2500), other().y = me().y; });
+    EXPECT_GT(me().sstat, 2000);
+    EXPECT_LT(distance(home.mass.x, home.mass.y), start - 300);
+}
+
 } // namespace
