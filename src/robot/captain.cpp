@@ -498,12 +498,11 @@ void captain()
     shields(enemy);
     if (repair(enemy))
         return;
-    // The other ship within reach is fought first; a planet is taken when
-    // it is far, one every ten minutes or so, and the rest of the time goes
-    // to the hunt.
+    // One planet taken every ten minutes or so, the other ship fought on
+    // the way when it comes near; the rest of the time goes to the hunt.
     const double range = visible(enemy) ? lookat(enemy->ship.x, enemy->ship.y).dist : 1e9;
     const bool conquering = robot.taken < 1 + robot.clock / (10 * 60 * SECOND);
-    if (range < temper().engage) {
+    if (range < 4000 || range < temper().engage * (conquering ? 0.4 : 1.0)) {
         if (robot.mission != FIGHT)
             robot.target = -1;
         robot.mission = FIGHT;
