@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "display/screen.h"
+#include "display/status.h"
+#include "input/fkeys.h"
 #include "input/keyboard.h"
+#include "link/mail.h"
 #include "link/twoships.h"
 #include "loop/mainloop.h"
 #include "platform/clock.h"
@@ -309,6 +312,86 @@ TEST_F(Captain, ARetreatOnALowTankGoesWithItsShieldsUp)
     play(10 * SECOND, [] { other().x = int16_t(me().x + 2500), other().y = me().y; });
     EXPECT_GT(me().sstat, 2000);
     EXPECT_LT(distance(home.mass.x, home.mass.y), start - 300);
+}
+
+// A resident program reads the game's tables and types: around its tick
+// and its look, everything of the game's is as it was (the ships, the
+// galaxy, the link's counters and rings, the mail, the command line, the
+// text screen), and only the BIOS keyboard buffer has changed.
+TEST_F(Captain, ItsLookChangesNothingOfTheGameButTheKeyboardBuffer)
+{
+    struct span {
+        const char *name;
+        const void *at;
+        size_t size;
+    };
+    const span spans[] = {
+        {"player", player, sizeof player},
+        {"systm", systm, sizeof systm},
+        {"pmap", pmap, sizeof pmap},
+        {"playercnt", &playercnt, sizeof playercnt},
+        {"thisplayer", &thisplayer, sizeof thisplayer},
+        {"crntplayer", &crntplayer, sizeof crntplayer},
+        {"torplist", &torplist, sizeof torplist},
+        {"connected", &connected, sizeof connected},
+        {"ticks", &ticks, sizeof ticks},
+        {"perspect", &perspect, sizeof perspect},
+        {"pointmode", &pointmode, sizeof pointmode},
+        {"editing", &editing, sizeof editing},
+        {"command", command, sizeof command},
+        {"fkeys", fkeys, sizeof fkeys},
+        {"grafstats", grafstats, sizeof grafstats},
+        {"grafmailline", grafmailline, sizeof grafmailline},
+        {"out_sequence", &out_sequence, sizeof out_sequence},
+        {"out_packs", out_packs, sizeof out_packs},
+        {"mailtextowed", &mailtextowed, sizeof mailtextowed},
+        {"textscreen", pc::textcells(), sizeof(pc::textcell) * pc::TEXTROWS * pc::TEXTCOLS},
+    };
+    auto snapshot = [&] {
+        std::vector<std::vector<unsigned char>> all;
+        for (const span &sp : spans) {
+            const auto *b = static_cast<const unsigned char *>(sp.at);
+            all.emplace_back(b, b + sp.size);
+        }
+        return all;
+    };
+    struct situation {
+        const char *name;
+        int level;
+        int16_t otherx, hull, fuel;
+    };
+    const situation cases[] = {
+        {"a fight at level 1", 1, 2000, 4096, 32000},
+        {"a fight at level 3", 3, 1500, 4096, 32000},
+        {"a beginner's fight", ROBOTBEGINNER, 2000, 4096, 32000},
+        {"a retreat at level 2", 2, 3000, 1000, 6000},
+        {"a hunt from afar at level 3", 3, 20000, 4096, 32000},
+    };
+    for (const situation &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ourplanet(-8000, 0);
+        load(c.level);
+        me().x = 0, me().y = 0;
+        other().x = c.otherx, other().y = 300;
+        me().hstat = c.hull, me().fuel = c.fuel;
+        me().head = 90;   // off every course it wants
+        int typed = 0;
+        for (int look = 0; look < 12; ++look) {
+            const auto before = snapshot();
+            const int keys = bioskeycount();
+            robot.nextthought = 0;
+            robottick();
+            robotlook();
+            const auto after = snapshot();
+            for (size_t i = 0; i < before.size(); ++i)
+                EXPECT_TRUE(before[i] == after[i]) << spans[i].name << " changed at look " << look;
+            typed += bioskeycount() - keys;
+            frame();   // the game takes the keys
+        }
+        EXPECT_GT(typed, 0) << "it typed nothing";
+        TearDown();
+    }
 }
 
 } // namespace
