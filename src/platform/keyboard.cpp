@@ -11,6 +11,7 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/recorder.h"
+#include "platform/resident.h"
 #include "platform/serial.h"
 #include "platform/textscreen.h"
 
@@ -27,7 +28,10 @@ struct keyring {
 keyring ring;
 
 FILE *keyrecord = nullptr;   // --robot-keys
-bool personesc = false;      // a person's ESC has been typed to the robot's program
+int (*keyfilter)(uint16_t) = nullptr;   // a resident program's, on a person's keys
+void (*keyentered)(uint16_t) = nullptr;   // and told of each that entered the buffer
+constexpr int PROMPTWAIT = 18;
+int promptwait = PROMPTWAIT;
 
 int consolebyte = -1;     // getch: the scan code still owed after a 0
 int hookwaits = 0;        // ticks waited for the tick hook to type a key
@@ -77,17 +81,16 @@ bool put(uint16_t key)
     return true;
 }
 
-// A person's keystroke for the BIOS buffer.  With a robot at the keyboard
-// only ESC reaches it, and a second ESC in a row ends the program as closing
-// the window does, whatever the robot or the game was doing with the first
-// (a dialogue takes every key it finds).  A replay hands the recorded ones
-// in here too, so that it ends where its run did.
+// A person's keystroke for the BIOS buffer, through a resident program's
+// filter when one has the keyboard: it may drop the key, or end the program
+// as closing the window does.  A replay hands the recorded ones in here
+// too, so that it ends where its run did.
 bool personkey(uint16_t key)
 {
-    constexpr uint16_t ESC = 0x011B;
-    if (pc::settings().robot && key != ESC)
-        return true;   // taken and dropped: the robot has the keyboard
-    if (pc::settings().robot && personesc) {
+    const int verdict = keyfilter ? keyfilter(key) : KEYPASS;
+    if (verdict == KEYDROP)
+        return true;   // taken and dropped
+    if (verdict == KEYLEAVE) {
         if (!pc::replaying())
             pc::tapkey(key);
         record(key);   // a replay of the record ends here too
@@ -97,8 +100,8 @@ bool personkey(uint16_t key)
     // is room, it enters as if typed then.
     if (!put(key))
         return false;
-    if (pc::settings().robot)
-        personesc = true;
+    if (keyentered)
+        keyentered(key);
     if (!pc::replaying())
         pc::tapkey(key);
     return true;
@@ -111,7 +114,9 @@ namespace pc {
 void resetkeyboard()
 {
     ring = {};
-    personesc = false;
+    keyfilter = nullptr;
+    keyentered = nullptr;
+    promptwait = PROMPTWAIT;
     consolebyte = -1;
     hookwaits = 0;
 }
@@ -179,9 +184,7 @@ void waitforkey()
         service();
         return;
     }
-    // A robot captain takes its time at a prompt as a person does.
-    const int hookwait = settings().robot ? 5 * 18 : 18;
-    if (tickhooked() && hookwaits < hookwait) {
+    if (tickhooked() && hookwaits < promptwait) {
         ++hookwaits;
         waitnexttick();
         service();
@@ -211,9 +214,16 @@ bool bioskeyready() { return !emptypoll(); }
 bool bioskeystore(uint16_t key)
 {
     pc::service();
-    personesc = false;   // the program typed after it: the person's ESC was dealt with
     return put(key);
 }
+
+void residentkeyfilter(int (*filter)(uint16_t key), void (*entered)(uint16_t key))
+{
+    keyfilter = filter;
+    keyentered = entered;
+}
+
+void residentpromptwait(int ticks) { promptwait = ticks; }
 
 int bioskeycount() { return int((ring.tail + ring.slots.size() - ring.head) % ring.slots.size()); }
 

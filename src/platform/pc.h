@@ -168,9 +168,8 @@ const std::string &activity();
 // open ports hear of it (serialline::programwaits).
 void waitingforline();
 
-// Keystrokes from the key script or the window enter the BIOS buffer here.
-// While a robot has the keyboard, a person's keys are dropped but for ESC,
-// which still ends the program.
+// Keystrokes from the key script or the window enter the BIOS buffer here,
+// through a resident program's filter when one has the keyboard (resident.h).
 bool storekey(uint16_t key);
 // --robot-keys: from now on every keystroke that enters the buffer is also
 // written to the file, with its tick, as a key script.

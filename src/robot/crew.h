@@ -20,6 +20,7 @@ struct ROBOTSTATE {
     int queued;
     int queuedfor;              // the video mode the queued keys were meant for
     int lookdue;                // a tick has come since the last look
+    int personesc;              // a person's ESC went in, and nothing the robot typed since
 
     // The dialogue on the text screen.
     int answered;               // the prompt last answered (its row * 80 + col + 1)

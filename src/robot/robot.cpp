@@ -1,8 +1,10 @@
 // Loading the robot on the timer tick, its fingers and its chance.
 #include "robot/robot.h"
 
+#include "input/keyboard.h"
 #include "platform/gameport.h"
 #include "platform/keyboard.h"
+#include "platform/resident.h"
 #include "platform/textscreen.h"
 #include "robot/crew.h"
 
@@ -33,6 +35,22 @@ void robotkeyboard()
     if (oldkeyboard)
         oldkeyboard();
     robotlook();
+}
+
+// A person's keys while the robot has the keyboard: only ESC, and a second
+// ESC in a row ends the program, whatever the robot or the game was doing
+// with the first (a dialogue takes every key it finds).
+int robotkeys(uint16_t key)
+{
+    if (key != KEYESC)
+        return KEYDROP;
+    return robot.personesc ? KEYLEAVE : KEYPASS;
+}
+
+void robotheard(uint16_t key)
+{
+    if (key == KEYESC)
+        robot.personesc = 1;
 }
 
 } // namespace
@@ -104,6 +122,7 @@ void typequeued()
         upto = robot.queued < BUFFERKEYS ? robot.queued : BUFFERKEYS;   // a long answer goes in parts
     for (int i = 0; i < upto; ++i)
         bioskeystore(robot.queue[i]);
+    robot.personesc = 0;   // typed after it: the person's ESC was dealt with
     for (int i = upto; i < robot.queued; ++i) {
         robot.queue[i - upto] = robot.queue[i];
         robot.ends[i - upto] = robot.ends[i];
@@ -152,6 +171,8 @@ void loadrobot(const robotorders &orders)
     setvect(TIMERTICK, robothandler);
     oldkeyboard = getvect(KEYBOARDSERVICE);
     setvect(KEYBOARDSERVICE, robotkeyboard);
+    residentkeyfilter(robotkeys, robotheard);
+    residentpromptwait(5 * 18);   // it takes its time at a prompt as a person does
 }
 
 void unloadrobot()
@@ -161,4 +182,6 @@ void unloadrobot()
     setvect(TIMERTICK, oldtick);
     setvect(KEYBOARDSERVICE, oldkeyboard);
     oldtick = oldkeyboard = nullptr;
+    residentkeyfilter(nullptr, nullptr);
+    residentpromptwait(18);
 }
