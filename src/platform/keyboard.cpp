@@ -27,7 +27,7 @@ struct keyring {
 };
 keyring ring;
 
-FILE *keyrecord = nullptr;   // --robot-keys
+FILE *keyrecord = nullptr;   // a resident program's record of the keystrokes
 int (*keyfilter)(uint16_t) = nullptr;   // a resident program's, on a person's keys
 void (*keyentered)(uint16_t) = nullptr;   // and told of each that entered the buffer
 constexpr int PROMPTWAIT = 18;
@@ -136,7 +136,7 @@ void recordkeys(const std::string &file)
 {
     keyrecord = std::fopen(file.c_str(), "w");
     if (!keyrecord) {
-        std::fprintf(stderr, "--robot-keys %s: cannot be written\n", file.c_str());
+        std::fprintf(stderr, "%s: cannot be written for the keystrokes\n", file.c_str());
         std::exit(2);
     }
     std::fputs("# keystrokes as they entered the BIOS buffer, at their ticks\n", keyrecord);

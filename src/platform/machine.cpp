@@ -12,6 +12,7 @@
 #include <ctime>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <string_view>
 
 #include "platform/datafile.h"
@@ -19,6 +20,7 @@
 #include "platform/modem.h"
 #include "platform/pc.h"
 #include "platform/recorder.h"
+#include "platform/resident.h"
 #include "platform/textscreen.h"
 
 namespace pc {
@@ -130,17 +132,14 @@ void help()
         "  --listen [ADDR:]PORT    where the modem answers calls (default 2323)\n"
         "  --record FILE           write everything that comes into the machine to FILE\n"
         "  --replay FILE           run again from a recording, at the speed of --clock\n"
-        "  --com1 DEV ... --com4 DEV  a real serial device behind that port\n"
-        "  --robot[=LEVEL]         a robot captain plays (level 1, 2 or 3; default 2; beginner;\n"
-        "                          idle, a ship that only sits there)\n"
-        "  --robot-ship R,W,T,P    the robot's race, warp, torpedoes and phaser setting\n"
-        "  --dial HOST:PORT        where the robot calls (default 127.0.0.1:2323)\n"
-        "  --robot-keys FILE       write the robot's keystrokes as a key script\n"
+        "  --com1 DEV ... --com4 DEV  a real serial device behind that port\n",
+        progname.c_str());
+    pc::residenthelp();
+    std::printf(
         "  --fullscreen            start the window in full screen (Alt+Enter switches)\n"
         "  --scale N               the window at N times the screen's size\n"
         "  --help, --version\n"
-        "The keys of the game: h shows them while you play; README.md, under Keys, has them all.\n",
-        progname.c_str());
+        "The keys of the game: h shows them while you play; README.md, under Keys, has them all.\n");
 }
 
 template <typename T>
@@ -189,33 +188,11 @@ void listenoption(const std::string &v, pc::options &o)
     o.listen = v;
 }
 
-void robotshipoption(const std::string &v, pc::options &o)
-{
-    static const int hi[4] = {8, 10, 20, 30};
-    std::string_view rest = v;
-    for (int i = 0; i < 4; ++i) {
-        const auto comma = rest.find(',');
-        if ((comma == std::string_view::npos) != (i == 3) || !whole(rest.substr(0, comma), o.robotship[i]) ||
-            o.robotship[i] < 1 || o.robotship[i] > hi[i])
-            usage("--robot-ship wants RACE,WARP,TORPS,PHASER (1-8, 1-10, 1-20, 1-30), not '" + v + "'");
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-    }
-}
+// The resident program's options given (resident.h), by name.
+using residentgiven = std::map<std::string, std::string>;
 
-void dialoption(const std::string &v, pc::options &o)
+void parse(int argc, char **argv, pc::options &o, residentgiven &given)
 {
-    const auto colon = v.rfind(':');
-    unsigned n;
-    if (colon == std::string::npos || colon == 0 || !whole(std::string_view(v).substr(colon + 1), n) || n < 1 ||
-        n > 65535 || v.size() > 63 || v.find_first_of(" \t") != std::string::npos)
-        usage("--dial wants HOST:PORT with a port from 1 to 65535, not '" + v + "'");
-    o.dial = v;
-}
-
-void parse(int argc, char **argv, pc::options &o)
-{
-    std::string robotextra;   // a robot's option, given without --robot
-    std::string robotorder;   // --robot, --robot-ship or --dial: the robot as ordered
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i], value;
         bool hasvalue = false;
@@ -287,27 +264,17 @@ void parse(int argc, char **argv, pc::options &o)
             o.com[arg[5] - '1'] = take();
             if (o.com[arg[5] - '1'].empty())
                 usage(arg + " wants a device");
-        } else if (arg == "--robot") {
-            if (!hasvalue)
-                o.robot = 2;
-            else if (value == "beginner")
-                o.robot = ROBOTBEGINNER;
-            else if (value == "idle")
-                o.robot = ROBOTIDLE;
-            else if (value.size() == 1 && value[0] >= '1' && value[0] <= '3')
-                o.robot = value[0] - '0';
+        } else if (const residentoption *r = pc::findresident(arg)) {
+            std::string v;
+            if (r->takes == 0)
+                flag();
+            else if (r->takes == 1)
+                v = take();
             else
-                usage("--robot wants level 1, 2 or 3, beginner or idle, not '" + value + "'");
-            robotorder = arg;
-        } else if (arg == "--robot-ship") {
-            robotshipoption(take(), o);
-            robotextra = robotorder = arg;
-        } else if (arg == "--dial") {
-            dialoption(take(), o);
-            robotextra = robotorder = arg;
-        } else if (arg == "--robot-keys") {
-            o.robotkeys = file();
-            robotextra = arg;
+                v = value;
+            if (const char *wants = r->check ? r->check(v.c_str()) : nullptr)
+                usage(arg + " wants " + wants + ", not '" + v + "'");
+            given[arg] = v;
         } else if (arg == "--scale") {
             const std::string v = take();
             if (!whole(v, o.scale) || o.scale < 1 || o.scale > 16)
@@ -316,18 +283,20 @@ void parse(int argc, char **argv, pc::options &o)
             usage("unknown option '" + arg + "'");
         }
     }
-    // A replay's inputs all come from its recording, and so does its robot:
-    // only the robot's record of its keys may be asked for (see bootpc).
+    // A replay's inputs all come from its recording, and so does its
+    // resident program: only what it keeps may be asked for (see bootpc).
+    const std::string own = pc::residentswitch();
     if (!o.replay.empty()) {
         const bool ports = std::any_of(std::begin(o.com), std::end(o.com), [](const std::string &c) { return !c.empty(); });
-        if (!o.record.empty() || !o.keys.empty() || o.seeded || ports || o.listen != pc::options{}.listen ||
-            !robotorder.empty())
-            usage("--replay takes its keys, seed, line and robot from the recording: it goes with no --record, "
-                  "--keys, --seed, --listen, --comN, --robot, --robot-ship or --dial");
+        const bool ordered = std::any_of(given.begin(), given.end(), [](const auto &g) { return !pc::findresident(g.first)->kept; });
+        if (!o.record.empty() || !o.keys.empty() || o.seeded || ports || o.listen != pc::options{}.listen || ordered)
+            usage("--replay takes its keys, seed, line and resident program from the recording: it goes with no "
+                  "--record, --keys, --seed, --listen, --comN" +
+                  (own.empty() ? std::string() : ", " + pc::residentnames(false)));
         return;
     }
-    if (!o.robot && !robotextra.empty())
-        usage(robotextra + " is for a robot: add --robot");
+    if (!given.empty() && !given.count(own))
+        usage(given.begin()->first + " goes with " + own + ": add " + own);
 }
 
 void loadkeys(const std::string &file)
@@ -362,22 +331,27 @@ void bootpc(int argc, char **argv, const char *name)
     pc::options &o = pc::settings();
     o = pc::options{};
     o.program = name;
-    parse(argc, argv, o);
+    residentgiven given;
+    parse(argc, argv, o, given);
     if (!o.replay.empty()) {
         pc::startreplay(o.replay, name);
-        // The game plays as its run did: with the robot captain it had.
+        // The game plays as its run did: with the resident program it had,
+        // and what that keeps of its own from this command line.
         std::vector<std::string> args = pc::replayargs();
         std::vector<char *> av{argv[0]};
         for (auto &a : args)
             av.push_back(a.data());
         pc::options recorded;
-        parse(int(av.size()), av.data(), recorded);
-        o.robot = recorded.robot;
-        std::copy(std::begin(recorded.robotship), std::end(recorded.robotship), std::begin(o.robotship));
-        o.dial = recorded.dial;
-        if (!o.robotkeys.empty() && !o.robot)
-            usage("--robot-keys is for a robot: the recorded run had none");
+        residentgiven ordered;
+        parse(int(av.size()), av.data(), recorded, ordered);
+        for (auto g = ordered.begin(); g != ordered.end();)
+            g = pc::findresident(g->first)->kept ? ordered.erase(g) : std::next(g);
+        if (!given.empty() && !ordered.count(pc::residentswitch()))
+            usage(given.begin()->first + " goes with " + pc::residentswitch() + ": the recorded run had none");
+        ordered.insert(given.begin(), given.end());
+        given = std::move(ordered);
     }
+    pc::setresidentvalues(given);
 
     pc::resetclock();
     pc::resetkeyboard();
@@ -389,8 +363,6 @@ void bootpc(int argc, char **argv, const char *name)
     pc::usekeyscript({});
     if (!o.keys.empty())
         loadkeys(o.keys);
-    if (!o.robotkeys.empty())
-        pc::recordkeys(o.robotkeys);
     if (!o.record.empty())
         pc::startrecording(o.record, name, std::vector<std::string>(argv + 1, argv + argc), pc::starttickofday());
 
@@ -470,19 +442,6 @@ void pcfatal(int code, const char *format, ...)
         lines += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
     cprintf("%s\r\n", lines.c_str());
     pcexit(code);
-}
-
-const robotorders *robotordered()
-{
-    static robotorders orders;
-    const pc::options &o = pc::settings();
-    if (!o.robot)
-        return nullptr;
-    // The robot's own seed is an input like the game's: recorded, and
-    // replayed from the recording.
-    const auto seed = unsigned(pc::tapseed(o.seeded ? o.seed : unsigned(std::time(nullptr))));
-    orders = {o.robot, {o.robotship[0], o.robotship[1], o.robotship[2], o.robotship[3]}, o.dial.c_str(), seed};
-    return &orders;
 }
 
 void setstatedumper(std::string (*dump)()) { pc::dumper = dump; }

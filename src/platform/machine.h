@@ -8,17 +8,6 @@
 // usage errors end the program here.  name is "hostplayer" or "userplayer".
 void bootpc(int argc, char **argv, const char *name);
 
-// --robot: what the robot captain that the program loads is asked to be.
-constexpr int ROBOTBEGINNER = 4, ROBOTIDLE = 5;
-struct robotorders {
-    int level;           // 1-3 by skill, ROBOTBEGINNER, or ROBOTIDLE (answers, calls, then does nothing)
-    int ship[4];         // race, warp, torpedoes, phaser; 0s: the robot chooses
-    const char *dial;    // HOST:PORT for the user's call
-    unsigned seed;       // its own chance: --seed, or the time of day
-};
-// nullptr when the program runs without a robot.
-const robotorders *robotordered();
-
 // The game's state as text, asked for at every exit before the process
 // ends and written to the --dump-state file.
 void setstatedumper(std::string (*dump)());

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+struct residentoption;
 
 namespace pc {
 
@@ -34,13 +37,6 @@ struct options {
     std::string com[4];              // real serial devices behind ports 0-3
     bool fullscreen = false;
     int scale = 0;                   // 0: the face chooses
-    // The robot captain: its level (0: none), the ship it designs (race,
-    // warp, torpedoes, phaser; 0s: its own choice), where it dials, and the
-    // file its keystrokes are written to as a key script.
-    int robot = 0;
-    int robotship[4] = {};
-    std::string dial = "127.0.0.1:2323";
-    std::string robotkeys;
 };
 options &settings();
 
@@ -168,11 +164,21 @@ const std::string &activity();
 // open ports hear of it (serialline::programwaits).
 void waitingforline();
 
+// The resident program's options (resident.h) as the command line reads
+// them: the one by that name (nullptr for none), its own switch ("" with
+// none registered), the names kept in a replay or not ("--a, --b or --c"),
+// its lines under --help, and the values given for the run.
+const residentoption *findresident(const std::string &name);
+std::string residentswitch();
+std::string residentnames(bool kept);
+void residenthelp();
+void setresidentvalues(std::map<std::string, std::string> values);
+
 // Keystrokes from the key script or the window enter the BIOS buffer here,
 // through a resident program's filter when one has the keyboard (resident.h).
 bool storekey(uint16_t key);
-// --robot-keys: from now on every keystroke that enters the buffer is also
-// written to the file, with its tick, as a key script.
+// From now on every keystroke that enters the buffer is also written to
+// the file, with its tick, as a key script (a resident program's record).
 void recordkeys(const std::string &file);
 // The key script's keys that have come due enter the buffer while it has
 // room; the tick of the next key still to come, or -1 when none is left.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "robot/robot.h"
 #include "world/world.h"
 
 constexpr int MAXQUEUED = 48;

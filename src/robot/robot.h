@@ -4,7 +4,20 @@
 // buffer from the timer tick.  The game does not know it is there.
 #pragma once
 
-#include "platform/machine.h"
+// What the robot captain is asked to be.
+constexpr int ROBOTBEGINNER = 4, ROBOTIDLE = 5;
+struct robotorders {
+    int level;           // 1-3 by skill, ROBOTBEGINNER, or ROBOTIDLE (answers, calls, then does nothing)
+    int ship[4];         // race, warp, torpedoes, phaser; 0s: the robot chooses
+    const char *dial;    // HOST:PORT for the user's call
+    unsigned seed;       // its own chance
+};
+
+// Its options (--robot and the ones that go with it), with the machine
+// before it is switched on; then, once it is on, loadordered loads the
+// robot when --robot was given.
+void registerrobot();
+void loadordered();
 
 // Hooks the robot on the timer tick and the keyboard service, chaining what
 // was there; before the title screen, so that it answers the start-up

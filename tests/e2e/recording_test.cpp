@@ -379,7 +379,7 @@ TEST(recording, ARecordingThatCannotBeReplayedRunsNothing)
     program p(VX_HOSTPLAYER, root.path() / "norobot",
               {"--headless", "--clock=fast", "--replay", (run / "run.vxr").string(), "--robot-keys", "keys.txt"});
     ASSERT_EQ(p.wait(std::chrono::seconds(60)), 2) << p.output();
-    EXPECT_NE(p.output().find("--robot-keys is for a robot: the recorded run had none"), std::string::npos)
+    EXPECT_NE(p.output().find("--robot-keys goes with --robot: the recorded run had none"), std::string::npos)
         << p.output();
     EXPECT_FALSE(fs::exists(p.dir / "keys.txt"));
 }

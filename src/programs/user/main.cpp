@@ -6,9 +6,9 @@
 
 int main(int argc, char **argv)
 {
+    registerrobot();
     bootpc(argc, argv, "userplayer");
     setstatedumper(statedump);
-    if (const robotorders *orders = robotordered())
-        loadrobot(*orders);
+    loadordered();
     gameloop();
 }
