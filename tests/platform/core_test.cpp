@@ -14,6 +14,7 @@
 #include "platform/pc.h"
 #include "platform/random.h"
 #include "platform/textscreen.h"
+#include "robot/robot.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -221,7 +222,7 @@ TEST_F(fastmachine, theBufferHoldsFifteenAndDropsTheSixteenth)
     EXPECT_EQ(bioskeyread(), 17);
 }
 
-// With a robot at the keyboard a person's ESC ESC ends the program.  An ESC
+// With the robot at the keyboard a person's ESC ESC ends the program.  An ESC
 // that the full buffer refuses leaves no mark, so that the window can hand
 // it in again once there is room: one ESC, refused and then taken, does not
 // end the program, and the next one does.
@@ -230,7 +231,7 @@ TEST_F(fastmachine, aRefusedEscCountsOnlyOnceItIsTaken)
     constexpr uint16_t ESC = 0x011B;
     EXPECT_EXIT(
         {
-            pc::settings().robot = 1;
+            loadrobot({2, {0, 0, 0, 0}, "127.0.0.1:2323", 1});
             for (uint16_t k = 1; k <= 15; ++k)
                 bioskeystore(k);
             if (pc::storekey(ESC))
