@@ -51,10 +51,14 @@ const char *shipwanted(const char *v)
 
 const char *dialwanted(const char *v)
 {
-    const char *colon = std::strrchr(v, ':');
+    const char *colon = nullptr, *end = v;
+    bool blank = false;
+    for (; *end; ++end) {
+        colon = *end == ':' ? end : colon;
+        blank = blank || *end == ' ' || *end == '\t';
+    }
     int port;
-    if (!colon || colon == v || !whole(colon + 1, v + std::strlen(v), port) || port < 1 || port > 65535 ||
-        std::strlen(v) > 63 || std::strpbrk(v, " \t"))
+    if (!colon || colon == v || !whole(colon + 1, end, port) || port < 1 || port > 65535 || end - v > 63 || blank)
         return "HOST:PORT with a port from 1 to 65535";
     return nullptr;
 }

@@ -130,7 +130,7 @@ std::map<std::string, std::set<std::string>> definitions(const std::vector<fs::p
 // The machine's game-facing headers: the game may call what the machine
 // defines outside its own namespace and one of them declares.
 const char *const SERVICES[] = {"clock", "keyboard", "textscreen", "graphics", "serial", "gameport",
-                                "speaker", "random", "datafile", "machine"};
+                                "speaker", "random", "datafile", "machine", "resident"};
 
 // The identifiers the game-facing headers declare as functions or objects.
 std::set<std::string> declared()
