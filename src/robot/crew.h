@@ -30,6 +30,7 @@ struct ROBOTSTATE {
     int failedcalls;
     int calling;                // 1 from Ctrl-D until back in the game
     int dialling;               // 1 from the number typed until the call is made or given up
+    int32_t unanswered;         // when the call was found busy or unanswered, -1 while it is not
 
     // Play.
     int32_t nextthought;

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int SECOND = 18;
+constexpr int32_t REDIALLING = 125 * SECOND;   // the modem's two minutes of dialling again, and a little
 
 // The row of the cursor up to the cursor, without the blanks at its end.
 void textbefore(int col, int row, char *out, int size)
@@ -97,6 +98,7 @@ void converse()
         typekey(KEYRETURN);
         endcommand();
         robot.dialling = 1;
+        robot.unanswered = -1;
     } else if (endswith(line, "Hit any key to continue:")) {
         typetext("r");
         endcommand();
@@ -110,12 +112,17 @@ void converse()
     }
 
     // A call that will not be answered: give it up, as a person would, and
-    // call again later from the game.
+    // call again later from the game.  A busy or unanswered number is
+    // dialled again by the modem for two minutes, so it is waited out: the
+    // call goes through as soon as the host listens.
     if (robot.dialling && col == 0 && row > 0) {
         char above[81];
         wholerow(row - 1, above, sizeof above);
-        if (std::strcmp(above, "Busy.") == 0 || std::strcmp(above, "No answer.") == 0 ||
-            std::strcmp(above, "Error?!") == 0) {
+        const bool unreachable = std::strcmp(above, "Error?!") == 0;
+        const bool unanswered = std::strcmp(above, "Busy.") == 0 || std::strcmp(above, "No answer.") == 0;
+        if (unanswered && robot.unanswered < 0)
+            robot.unanswered = robot.clock;
+        if (unreachable || (unanswered && robot.clock - robot.unanswered > REDIALLING)) {
             typekey(KEYESC);
             endcommand();
             robot.dialling = 0;

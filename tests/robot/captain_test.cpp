@@ -17,8 +17,10 @@
 #include "loop/mainloop.h"
 #include "platform/clock.h"
 #include "platform/core_boot.h"
+#include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/pc.h"
+#include "platform/textscreen.h"
 #include "robot/crew.h"
 #include "robot/robot.h"
 #include "simulation/damage.h"
@@ -140,6 +142,35 @@ TEST_F(Captain, TheDeathSequenceGetsNoKeysAndTheRebuiltShipIsLookedAtAfresh)
     play(6 * SECOND, [&] { fired = fired || me().torpsout > 0 || me().lastshot != 0; });
     EXPECT_EQ(me().cloaked, 0);
     EXPECT_TRUE(fired) << "fuel " << fuel << " -> " << me().fuel;
+}
+
+// A dialled number found busy or unanswered is dialled again by the modem
+// for two minutes: the robot waits that out before it gives the call up
+// with ESC.  A number that cannot be reached at all it gives up at once.
+TEST_F(Captain, ABusyCallIsWaitedOutWhileTheModemDialsAgain)
+{
+    struct answer {
+        const char *said;
+        int32_t givenupafter;   // ticks until the ESC
+    };
+    for (const answer &a : {answer{"Busy.", 125 * SECOND}, answer{"No answer.", 125 * SECOND}, answer{"Error?!", 0}}) {
+        load(2);
+        restorecrtmode();
+        clrscr();
+        cprintf("Number to dial? 127.0.0.1:1\n\r%s\n\r", a.said);
+        robot.dialling = 1;   // as when it typed the number
+        robot.unanswered = -1;
+        int32_t ticks = 0;
+        while (bioskeycount() == 0 && ticks <= 200 * SECOND) {
+            robottick();
+            ++ticks;
+        }
+        ASSERT_EQ(bioskeycount(), 1) << a.said;
+        EXPECT_EQ(bioskeyread(), KEYESC) << a.said;
+        EXPECT_GE(ticks - 1, a.givenupafter) << a.said;
+        EXPECT_LE(ticks - 1, a.givenupafter + SECOND) << a.said;
+        unloadrobot();
+    }
 }
 
 // Mending at a low tank with the other ship in sight (level 3 would keep
