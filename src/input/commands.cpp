@@ -11,7 +11,7 @@
 #include "link/messages.h"
 #include "simulation/armies.h"
 #include "simulation/motion.h"
-#include "simulation/systems.h"
+#include "simulation/shipsystems.h"
 #include "simulation/torpedoes.h"
 #include "world/trig.h"
 #include "world/world.h"

@@ -22,7 +22,7 @@
 #include "simulation/armies.h"
 #include "simulation/damage.h"
 #include "simulation/motion.h"
-#include "simulation/systems.h"
+#include "simulation/shipsystems.h"
 #include "simulation/torpedoes.h"
 #include "sound/effects.h"
 #include "world/startup.h"

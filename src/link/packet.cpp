@@ -13,7 +13,6 @@
 #include "link/messages.h"
 #include "platform/serial.h"
 #include "programs/role.h"
-#include "simulation/armies.h"
 #include "simulation/defence.h"
 #include "world/world.h"
 

@@ -18,7 +18,7 @@
 #include "programs/role.h"
 #include "simulation/defence.h"
 #include "simulation/motion.h"
-#include "simulation/systems.h"
+#include "simulation/shipsystems.h"
 #include "simulation/torpedoes.h"
 #include "world/startup.h"
 

@@ -8,7 +8,7 @@
 #include "platform/keyboard.h"
 #include "robot/crew.h"
 #include "simulation/motion.h"
-#include "simulation/systems.h"
+#include "simulation/shipsystems.h"
 #include "world/trig.h"
 #include "world/world.h"
 

@@ -1,22 +1,13 @@
-// Armies on the planets: their growth, their beaming to and from the local
-// ship, and the minute steps of stars and planets along their circles.
+// Armies on the planets: their growth and their beaming to and from the
+// local ship.
 #include "simulation/armies.h"
 
 #include "link/messages.h"
 #include "platform/random.h"
 #include "simulation/defence.h"
-#include "world/trig.h"
 #include "world/world.h"
 
 namespace {
-
-// One minute's step along the body's circle about (cx, cy).
-void circlestep(BODY &b, int16_t cx, int16_t cy)
-{
-    b.angle = reducedeg(b.head == 1 ? b.angle - b.inc : b.angle + b.inc);
-    b.x = int16_t(cx + stepx(b.radius, b.angle));
-    b.y = int16_t(cy + stepy(b.radius, b.angle));
-}
 
 // Armies grow without limit but for the 16 bits that hold them: a planet
 // left alone long enough stays at the most it can hold.
@@ -44,22 +35,12 @@ PLANET *orbitedplanet(const VESSEL &v, int &s, int &p)
 
 int capacity(const VESSEL &v) { return 2 * (20 - v.maxwarp); }
 
-void updatesystems()
+void minutegrowth(PLANET &pl)
 {
-    for (SYSTEM &sys : systm) {
-        STAR &star = sys.star;
-        if (star.mass.cls != 0)
-            circlestep(star.mass, star.xc, star.yc);
-        for (PLANET &pl : sys.planet) {
-            if (pl.mass.cls == 0)
-                continue;
-            circlestep(pl.mass, star.mass.x, star.mass.y);
-            // One chance in four on a class 1 planet, about one in six on others.
-            const int32_t r = rnd();
-            if ((pl.mass.cls == 1 ? 4 * r : 6 * r) / 32767 == 0)
-                grow(pl, 1);
-        }
-    }
+    // One chance in four on a class 1 planet, about one in six on others.
+    const int32_t r = rnd();
+    if ((pl.mass.cls == 1 ? 4 * r : 6 * r) / 32767 == 0)
+        grow(pl, 1);
 }
 
 void updatearmies()

@@ -1,9 +1,10 @@
-// Armies and the motion of stars and planets.
+// Armies on the planets and aboard the local ship.
 #pragma once
 
 #include "world/world.h"
 
-void updatesystems();
+// A planet's chance of one army in a minute, drawn as its star system moves.
+void minutegrowth(PLANET &pl);
 void updatearmies();
 int beam_up();
 int beam_down();

@@ -8,7 +8,7 @@
 
 #include "display/tactical.h"
 #include "link/messages.h"
-#include "simulation/systems.h"
+#include "simulation/shipsystems.h"
 #include "world/trig.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "simulation/arena.h"
 #include "simulation/motion.h"
-#include "simulation/systems.h"
+#include "simulation/shipsystems.h"
 #include "simulation/torpedoes.h"
 
 namespace {

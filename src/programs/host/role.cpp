@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "programs/role.h"
 #include "simulation/armies.h"
+#include "simulation/planetorbits.h"
 #include "world/universe.h"
 
 const char *const roletitle = "\n\r                            HOST Player System";

@@ -3,7 +3,7 @@
 // map only when the host registers it.
 #include "programs/role.h"
 
-#include "simulation/armies.h"
+#include "simulation/planetorbits.h"
 
 const char *const roletitle = "\n\r                            USER Player System";
 const char *const rolename = "user";

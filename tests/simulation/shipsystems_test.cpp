@@ -1,10 +1,10 @@
 #include "simulation/arena.h"
 #include "simulation/motion.h"
-#include "simulation/systems.h"
+#include "simulation/shipsystems.h"
 
 namespace {
 
-class Systems : public Arena {
+class ShipSystems : public Arena {
 protected:
     void SetUp() override
     {
@@ -13,7 +13,7 @@ protected:
     }
 };
 
-TEST_F(Systems, FuelFollowsSpeedAgainstTheShieldsAndCloak)
+TEST_F(ShipSystems, FuelFollowsSpeedAgainstTheShieldsAndCloak)
 {
     const struct { int16_t sstat, cloaked, vel; int perTick; } cases[] = {
         {4096, 0, 4, 0}, {4096, 0, 3, 1}, {4096, 0, 20, -16},
@@ -29,7 +29,7 @@ TEST_F(Systems, FuelFollowsSpeedAgainstTheShieldsAndCloak)
     }
 }
 
-TEST_F(Systems, AnEmptyTankStopsTheShipDropsTheCloakAndAShieldStep)
+TEST_F(ShipSystems, AnEmptyTankStopsTheShipDropsTheCloakAndAShieldStep)
 {
     me().fuel = 5, me().vel = 20, me().cloaked = 1, me().sup = 1;
     updatefuel(thisplayer);
@@ -40,7 +40,7 @@ TEST_F(Systems, AnEmptyTankStopsTheShipDropsTheCloakAndAShieldStep)
     EXPECT_EQ(me().fuel, 200);   // the lowered step's refund
 }
 
-TEST_F(Systems, ALongFrameFillsTheTankWithoutWrapping)
+TEST_F(ShipSystems, ALongFrameFillsTheTankWithoutWrapping)
 {
     me().fuel = 32000, me().vel = 0, me().sstat = 0;
     ticks = 200;
@@ -48,7 +48,7 @@ TEST_F(Systems, ALongFrameFillsTheTankWithoutWrapping)
     EXPECT_EQ(me().fuel, 32000);
 }
 
-TEST_F(Systems, RaisingTheShields)
+TEST_F(ShipSystems, RaisingTheShields)
 {
     const struct { int16_t sstat, fuel; int32_t etmp; int16_t after; bool done; } cases[] = {
         {3696, 5000, 0, 4096, true}, {3695, 5000, 0, 4095, true}, {4096, 5000, 0, 4096, true},
@@ -64,7 +64,7 @@ TEST_F(Systems, RaisingTheShields)
     }
 }
 
-TEST_F(Systems, LoweringTheShields)
+TEST_F(ShipSystems, LoweringTheShields)
 {
     const struct { int16_t sstat, fuel, after, fuelafter; } cases[] = {
         {400, 1000, 0, 1000}, {401, 1000, 1, 1200}, {4096, 31900, 3696, 32000}, {0, 1000, 0, 1000},
@@ -78,7 +78,7 @@ TEST_F(Systems, LoweringTheShields)
     }
 }
 
-TEST_F(Systems, TheShieldsRepairTheHull)
+TEST_F(ShipSystems, TheShieldsRepairTheHull)
 {
     const struct { int16_t hstat, sstat, ticks, after; } cases[] = {
         {4090, 4096, 2, 4096}, {1000, 2048, 3, 1012}, {1000, 0, 5, 1000}, {1000, 511, 1, 1000},
@@ -91,7 +91,7 @@ TEST_F(Systems, TheShieldsRepairTheHull)
     }
 }
 
-TEST_F(Systems, EngineTemperatureAndTheOverheatPenalty)
+TEST_F(ShipSystems, EngineTemperatureAndTheOverheatPenalty)
 {
     // At full shields the engines cool below speed 5.
     const struct { int32_t etmp; int16_t vel, ticks; int32_t after; bool overheated; } cases[] = {
@@ -109,7 +109,7 @@ TEST_F(Systems, EngineTemperatureAndTheOverheatPenalty)
     }
 }
 
-TEST_F(Systems, OverheatingDropsTheCloak)
+TEST_F(ShipSystems, OverheatingDropsTheCloak)
 {
     me().etmp = 15999, me().vel = 20, me().cloaked = 1;
     updatetemp(thisplayer);
@@ -117,7 +117,7 @@ TEST_F(Systems, OverheatingDropsTheCloak)
     EXPECT_EQ(me().cloaked, 0);
 }
 
-TEST_F(Systems, TheCloakNeedsCoolEnginesAndFuel)
+TEST_F(ShipSystems, TheCloakNeedsCoolEnginesAndFuel)
 {
     const struct { int32_t etmp; int16_t fuel; int16_t on; } cases[] = {
         {15999, 1, 1}, {16000, 1000, 0}, {0, 0, 0},
@@ -132,7 +132,7 @@ TEST_F(Systems, TheCloakNeedsCoolEnginesAndFuel)
     EXPECT_EQ(me().cloaked, 0);
 }
 
-TEST_F(Systems, StarsHeatTheShipByClassOncePerPass)
+TEST_F(ShipSystems, StarsHeatTheShipByClassOncePerPass)
 {
     const struct { int16_t cls; int heat; } cases[] = {{3, 64}, {4, 128}, {5, 64}, {0, 128}};
     for (const auto &c : cases) {
@@ -146,7 +146,7 @@ TEST_F(Systems, StarsHeatTheShipByClassOncePerPass)
     }
 }
 
-TEST_F(Systems, OrbitingAClassOnePlanetNearAStarHeatsFiveTimesAFrame)
+TEST_F(ShipSystems, OrbitingAClassOnePlanetNearAStarHeatsFiveTimesAFrame)
 {
     BODY &star = starbody(2);
     star.x = star.y = 0, star.cls = 3;
@@ -159,7 +159,7 @@ TEST_F(Systems, OrbitingAClassOnePlanetNearAStarHeatsFiveTimesAFrame)
     EXPECT_EQ(me().sstat, 4096 - 5 * 64);
 }
 
-TEST_F(Systems, StarHeatThatBreaksTheHullReportsItAndKillsTheShip)
+TEST_F(ShipSystems, StarHeatThatBreaksTheHullReportsItAndKillsTheShip)
 {
     BODY &star = starbody(2);
     star.x = star.y = 0, star.cls = 4;

@@ -1,5 +1,5 @@
 // The local ship's shields, hull, fuel, engine temperature and cloak.
-#include "simulation/systems.h"
+#include "simulation/shipsystems.h"
 
 #include "simulation/damage.h"
 
