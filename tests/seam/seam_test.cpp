@@ -40,18 +40,40 @@ bool forbidden(const std::string &header)
     return std::regex_match(header, machine);
 }
 
-// The header each #include line of the file names.
+// The header each #include (or #include_next) line of the file names, as
+// written.  One that names no header in <> or "" (an include through a
+// macro) is given as the line itself: the scan cannot tell where it leads.
 std::vector<std::pair<int, std::string>> includes(const fs::path &file)
 {
-    static const std::regex include(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])");
+    static const std::regex include(R"(^\s*#\s*include(_next)?\b\s*(.*)$)");
+    static const std::regex named(R"(^[<"]([^>"]+)[>"])");
     std::vector<std::pair<int, std::string>> found;
     std::ifstream in(file);
     std::string line;
-    std::smatch m;
-    for (int n = 1; std::getline(in, line); ++n)
-        if (std::regex_search(line, m, include))
-            found.emplace_back(n, m[1].str());
+    std::smatch m, h;
+    for (int n = 1; std::getline(in, line); ++n) {
+        if (!std::regex_search(line, m, include))
+            continue;
+        const std::string operand = m[2].str();
+        if (std::regex_search(operand, h, named))
+            found.emplace_back(n, h[1].str());
+        else
+            found.emplace_back(n, line);
+    }
     return found;
+}
+
+// Whether the include of header in file reaches the machine: by the name as
+// written, as a path from src/, or as a path from the file's own folder
+// ("../platform/pc.h"); an include the scan cannot read does too.
+bool reachesmachine(const fs::path &file, const std::string &header)
+{
+    if (header.find('#') != std::string::npos)
+        return true;
+    const fs::path src = fs::path(VX_SOURCE_DIR) / "src";
+    const fs::path fromsrc = (src / header).lexically_normal().lexically_relative(src);
+    const fs::path fromfile = (file.parent_path() / header).lexically_normal().lexically_relative(src);
+    return forbidden(header) || forbidden(fromsrc.generic_string()) || forbidden(fromfile.generic_string());
 }
 
 TEST(seam, TheRuleKnowsTheMachinesHeaders)
@@ -62,6 +84,32 @@ TEST(seam, TheRuleKnowsTheMachinesHeaders)
     for (const char *good : {"cstdint", "cstdio", "string", "platform/serial.h", "platform/clock.h",
                              "platform/datafile.h", "world/world.h", "link/kinds.h"})
         EXPECT_FALSE(forbidden(good)) << good;
+}
+
+TEST(seam, TheScanReadsEveryWayOfIncluding)
+{
+    const fs::path file = fs::path(testing::TempDir()) / "seamscan.cpp";
+    {
+        std::ofstream out(file);
+        out << "#include <cstdint>\n"
+               "  #  include \"world/world.h\"\n"
+               "#include_next <unistd.h>\n"
+               "#define MACHINE \"platform/pc.h\"\n"
+               "#include MACHINE\n"
+               "// #include <sys/socket.h> in a comment is no include\n";
+    }
+    const std::vector<std::pair<int, std::string>> expected = {
+        {1, "cstdint"}, {2, "world/world.h"}, {3, "unistd.h"}, {5, "#include MACHINE"}};
+    EXPECT_EQ(includes(file), expected);
+    fs::remove(file);
+
+    const fs::path game = fs::path(VX_SOURCE_DIR) / "src" / "sound" / "effects.cpp";
+    const struct { const char *header; bool machine; } cases[] = {
+        {"../platform/pc.h", true}, {"../platform/window/window.h", true}, {"sound/../platform/pc.h", true},
+        {"#include MACHINE", true}, {"unistd.h", true}, {"../world/trig.h", false}, {"world/trig.h", false},
+        {"../platform/clock.h", false}, {"effects.h", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(reachesmachine(game, c.header), c.machine) << c.header;
 }
 
 TEST(seam, NoGameFileIncludesTheMachine)
@@ -75,7 +123,7 @@ TEST(seam, NoGameFileIncludesTheMachine)
                 continue;
             ++files;
             for (const auto &[line, header] : includes(file))
-                EXPECT_FALSE(forbidden(header))
+                EXPECT_FALSE(reachesmachine(file, header))
                     << fs::relative(file, src).string() << ":" << line << " includes " << header;
         }
     }
@@ -176,7 +224,7 @@ bool allowedname(const std::string &name, const std::set<std::string> &services)
                                          R"((__cxx11::)?basic_(i|o)?fstream|(__cxx11::)?basic_filebuf|)"
                                          R"(random_device|condition_variable|mutex|timed_mutex|future|async).*)");
     static const std::regex cpp(R"((std::|operator new|operator delete|__cxa_|_Unwind_|__gxx_personality|)"
-                                R"(__stack_chk_fail|__dso_handle|typeinfo for |typeinfo name for |vtable for |VTT for |)"
+                                R"(__stack_chk_fail|__dso_handle|_GLOBAL_OFFSET_TABLE_|typeinfo for |typeinfo name for |vtable for |VTT for |)"
                                 R"(__asan|__ubsan|__sanitizer|__sancov|__start___sancov|__stop___sancov|__lsan|___asan).*)");
     return std::regex_match(name, cpp) && !std::regex_match(name, forbiddencpp);
 }
@@ -199,16 +247,38 @@ TEST(seam, TheRuleKnowsWhatTheGameMayTake)
 
 TEST(seam, TheCompiledGameTakesOnlyTheMachinesServicesAndThePlainLibraries)
 {
-    // The archives and objects beside the programs, as the build lays them out.
+    // Every object the build made of a source of the game's folders, in
+    // whatever target: the game's library, the roles, the programs' own
+    // mains, or a library of a new folder; and the game's library whole, for
+    // the data the build embeds in it.  An object whose source is gone is a
+    // leftover of an older tree.
     const fs::path build = fs::path(VX_HOSTPLAYER).parent_path();
+    const fs::path src = fs::path(VX_SOURCE_DIR) / "src";
     std::vector<fs::path> game = {build / "libvx_game.a"};
-    for (const char *role : {"host", "user"})
-        for (const auto &entry : fs::directory_iterator(build / "CMakeFiles" / ("vx_" + std::string(role) + "role.dir") /
-                                                        "src" / "programs" / role))
-            if (entry.path().extension() == ".o")
-                game.push_back(entry.path());
     ASSERT_TRUE(fs::exists(game[0])) << game[0];
-    ASSERT_GT(game.size(), 4u) << "the role objects were not found under " << build;
+    std::set<fs::path> compiled;
+    for (const auto &target : fs::directory_iterator(build / "CMakeFiles")) {
+        const fs::path objects = target.path() / "src";
+        if (target.path().extension() != ".dir" || !fs::is_directory(objects))
+            continue;
+        for (const auto &entry : fs::recursive_directory_iterator(objects)) {
+            const fs::path source = src / fs::relative(entry.path(), objects).replace_extension();
+            if (entry.path().extension() != ".o" || !fs::exists(source) ||
+                *fs::relative(source, src).begin() == "platform")
+                continue;
+            game.push_back(entry.path());
+            compiled.insert(source);
+        }
+    }
+    for (const fs::path &folder : gamefolders()) {
+        for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.path().extension() == ".cpp") {
+                EXPECT_TRUE(compiled.count(entry.path()))
+                    << fs::relative(entry.path(), src).string() << " was compiled into no object under " << build;
+            }
+        }
+    }
+    ASSERT_GT(game.size(), 30u) << "the game's objects were not found under " << build;
 
     std::set<std::string> services;
     const std::set<std::string> headers = declared();
