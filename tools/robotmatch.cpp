@@ -3,7 +3,8 @@
 // machines' copies of the galaxy and the ring agree.
 //
 //   robotmatch [--minutes N] [--clock N] [--levels H,U] [--seed N]
-//              (a level is 1, 2 or 3, beginner, or idle: a ship that sits there)
+//              (a level is 1, 2 or 3, beginner, idle: a ship that sits there,
+//              or auto: a skill that follows the score)
 //              [--host-ship R,W,T,P] [--user-ship R,W,T,P] [--dir DIR]
 //
 // hostplayer and userplayer are taken from robotmatch's own folder.  Each
@@ -104,6 +105,17 @@ int count(const side &s, const std::string &text, const char *file = "out.txt")
     return n;
 }
 
+// The automatic level's last setting, as it told it.
+std::string lastskill(const side &s)
+{
+    std::ifstream in(s.dir / "out.txt");
+    std::string line, last = "?";
+    while (std::getline(in, line))
+        if (const size_t at = line.find("robot: skill "); at != std::string::npos)
+            last = line.substr(at + 13);
+    return last;
+}
+
 std::string racename(int id)
 {
     const int race = ((id >> 4) & 15) + 1;
@@ -139,10 +151,10 @@ int main(int argc, char **argv)
             const std::string v = value();
             const size_t comma = v.find(',');
             auto level = [](const std::string &l) {
-                return l == "1" || l == "2" || l == "3" || l == "beginner" || l == "idle";
+                return l == "1" || l == "2" || l == "3" || l == "beginner" || l == "idle" || l == "auto";
             };
             if (comma == std::string::npos || !level(v.substr(0, comma)) || !level(v.substr(comma + 1)))
-                usage("--levels wants H,U, each 1, 2, 3, beginner or idle");
+                usage("--levels wants H,U, each 1, 2, 3, beginner, idle or auto");
             levels[0] = v.substr(0, comma);
             levels[1] = v.substr(comma + 1);
         } else if (a == "--seed") {
@@ -245,10 +257,23 @@ int main(int argc, char **argv)
 
     for (const auto &[s, d] : {std::pair{&host, &h}, std::pair{&user, &u}}) {
         const json &me = (*d)["ships"][0];
-        std::printf("%s: %-10s wins %d, losses %d, hits taken %d, planets taken %d, jumps %d, cloak presses %d\n",
-                    s->name.c_str(), racename(me["id"]).c_str(), int(me["wins"]), int(me["losses"]),
-                    count(*s, "robot: hit"), count(*s, "robot: took"), count(*s, "robot: jump"),
-                    count(*s, " 0x2E43", "keys.txt"));
+        std::printf("%s: %-10s wins %d, losses %d, hits taken %d, planets taken %d\n", s->name.c_str(),
+                    racename(me["id"]).c_str(), int(me["wins"]), int(me["losses"]), count(*s, "robot: hit"),
+                    count(*s, "robot: took"));
+        // What the robot did, as it told it on its standard error.
+        std::printf("%s: jumps %d, cloak episodes %d, orbits %d, beams %d, retreats %d, mail %d, deaths:",
+                    s->name.c_str(), count(*s, "robot: jump"), count(*s, "robot: cloak"), count(*s, "robot: orbit"),
+                    count(*s, "robot: beam"), count(*s, "robot: retreat"), count(*s, " 0x324D", "keys.txt"));
+        int told = 0;
+        for (const char *cause : {"torpedo", "phaser", "star", "planet", "heat", "unseen"}) {
+            const int n = count(*s, std::string("robot: destroyed (") + cause + ")");
+            if (n)
+                std::printf(" %s %d", cause, n);
+            told += n;
+        }
+        std::printf(told ? "\n" : " none\n");
+        if (const int n = count(*s, "robot: skill"))
+            std::printf("%s: skill stepped %d times, last %s\n", s->name.c_str(), n, lastskill(*s).c_str());
     }
     std::map<int, int> held;
     for (const auto &sys : h["systems"])

@@ -25,23 +25,59 @@ enum { PATROL, FIGHT, REPAIR, FETCH, CONQUER, HUNT };
 // What each level is like.
 struct TEMPER {
     int32_t think;          // ticks between two looks
-    int aimerror;           // degrees either way
+    int aimerror;           // degrees either way its aim wanders
     int lead;               // 1: aims where the target will be
-    int32_t torpperiod;     // ticks between two torpedoes
+    int32_t torpperiod;     // ticks at least between two torpedoes
     double phaserreach, engage;
-    double torpreach;       // farthest torpedo shot: its fuse is 100 du either way
+    double torpreach;       // farthest torpedo shot
     int16_t retreathull, retreatfuel;
     int detonates, manageshields, cloaks, jumps, circles;
+    int32_t reaction;       // ticks from a ship coming into view to its being seen
+    double miss;            // a torpedo that by its reckoning passes within this goes
+    int shieldsteps;        // shield steps pressed in one look
 };
 const TEMPER tempers[4] = {
     {},
-    {24, 6, 0, 24, 1000, 10000, 2500, 800, 3000, 0, 0, 0, 0, 0},
-    {6, 4, 1, 12, 1100, 20000, 5000, 1600, 8000, 1, 1, 0, 0, 0},
-    {2, 1, 1, 6, 1100, 40000, 6500, 2000, 9000, 1, 1, 1, 1, 1},
+    {24, 6, 1, 24, 1000, 10000, 2500, 800, 3000, 0, 0, 0, 0, 0, 16, 130, 1},
+    {6, 4, 1, 12, 1100, 20000, 5000, 1600, 8000, 1, 1, 0, 0, 0, 9, 95, 1},
+    {2, 1, 1, 6, 1100, 40000, 6500, 2000, 9000, 1, 1, 1, 1, 1, 5, 80, 2},
 };
 
+// The automatic level between two levels by its setting: its figures in
+// between, its habits those of the nearer level.
+TEMPER blend(double skill)
+{
+    const int lo = std::clamp(int(skill), 1, 2);
+    const double f = std::clamp(skill - lo, 0.0, 1.0);
+    const TEMPER &a = tempers[lo], &b = tempers[lo + 1];
+    TEMPER t = f < 0.5 ? a : b;
+    auto mix = [f](double x, double y) { return x + (y - x) * f; };
+    t.think = int32_t(std::lround(mix(a.think, b.think)));
+    t.aimerror = int(std::lround(mix(a.aimerror, b.aimerror)));
+    t.torpperiod = int32_t(std::lround(mix(a.torpperiod, b.torpperiod)));
+    t.engage = mix(a.engage, b.engage);
+    t.torpreach = mix(a.torpreach, b.torpreach);
+    t.retreathull = int16_t(mix(a.retreathull, b.retreathull));
+    t.retreatfuel = int16_t(mix(a.retreatfuel, b.retreatfuel));
+    t.reaction = int32_t(std::lround(mix(a.reaction, b.reaction)));
+    t.miss = mix(a.miss, b.miss);
+    return t;
+}
+
 // The beginner thinks as slowly as level 1.
-const TEMPER &temper() { return tempers[robot.orders.level <= 3 ? robot.orders.level : 1]; }
+const TEMPER &temper()
+{
+    static TEMPER automatic;
+    static double blended = -1;
+    if (robot.orders.level == ROBOTAUTO) {
+        if (robot.skill != blended) {
+            automatic = blend(robot.skill);
+            blended = robot.skill;
+        }
+        return automatic;
+    }
+    return tempers[robot.orders.level <= 3 ? robot.orders.level : 1];
+}
 
 bool jumping(int16_t x, int16_t y);
 
@@ -62,7 +98,7 @@ void shields(const PLAYER *enemy)
     const int16_t reserve = threat ? 2500 : 7000;
     if (want > me.sstat + SHIELDSTEP / 2 && me.fuel > reserve && me.etmp < OVERHEAT - 2000) {
         // A step or two a look: the shields come back slower than a hit.
-        const int steps = std::min(robot.orders.level == 3 ? 2 : 1, (want - me.sstat + SHIELDSTEP - 1) / SHIELDSTEP);
+        const int steps = std::min(temper().shieldsteps, (want - me.sstat + SHIELDSTEP - 1) / SHIELDSTEP);
         for (int i = 0; i < steps; ++i)
             press(KEYPADPLUS);
     } else if (want < me.sstat - SHIELDSTEP / 2) {
@@ -71,6 +107,38 @@ void shields(const PLAYER *enemy)
             press(KEYPADMINUS);
         robot.lastlowered = robot.clock;
     }
+}
+
+// A random walk of the aim within the level's error either way, by up to
+// half of it a look.
+void wanderaim(const TEMPER &t)
+{
+    const int k = std::max(1, t.aimerror / 2);
+    robot.wander = std::clamp(robot.wander + chance(2 * k + 1) - k, -t.aimerror, t.aimerror);
+}
+
+// The phaser hits what lies within 10 degrees of its aim as the game
+// counts them, straight from the numbers (so not across north).  It fires
+// when the aim, drifted, still takes the other ship in.
+void firephaserat(const VESSEL &e, const LOOK &l, int32_t spare)
+{
+    const VESSEL &me = thisplayer->ship;
+    const TEMPER &t = temper();
+    if (l.dist >= t.phaserreach || me.fuel <= phaserpower(me) + spare || robot.clock - robot.lastphaser < 10)
+        return;
+    // A ship crossing fast moves a little between the aim and the shot.
+    int16_t b = l.bearing;
+    if (t.lead && e.vel > 0 && !e.inorbit) {
+        // The other machine's copy of this ship's shot lags a frame or two.
+        const int h = reducedeg(e.head);
+        b = bearingof(int16_t(l.dy + cosine[h] * e.vel / 256.0), int16_t(l.dx + sine[h] * e.vel / 256.0));
+    }
+    b = reducedeg(b + robot.wander);
+    if (std::abs(b - l.bearing) >= 9)
+        return;
+    aim(b);
+    press('p');
+    robot.lastphaser = robot.clock;
 }
 
 void fight(PLAYER *enemy)
@@ -109,19 +177,20 @@ void fight(PLAYER *enemy)
 
     if (me.cloaked)
         return;
+    // The aim drifts as a hand's does, and a shot goes when by its own
+    // reckoning it meets the other ship.
+    wanderaim(t);
     const double torpreach = std::min(t.torpreach, (me.maxtorps + 10) * 400.0);
     if (l.dist > 850 && l.dist < torpreach && me.torpsout < me.maxtorps && me.fuel > 4000 &&
         robot.clock - robot.lasttorp >= t.torpperiod) {
-        aim(blur(leadbearing(e, t.lead), t.aimerror));
-        press(KEYPADSTAR);
-        robot.lasttorp = robot.clock;
+        const int16_t b = reducedeg(leadbearing(e, t.lead) + robot.wander);
+        if (torpmiss(e, b) < t.miss) {
+            aim(b);
+            press(KEYPADSTAR);
+            robot.lasttorp = robot.clock;
+        }
     }
-    const int32_t power = phaserpower(me);
-    if (l.dist < t.phaserreach && me.fuel > power + 2000 && robot.clock - robot.lastphaser >= 10) {
-        aim(blur(l.bearing, t.aimerror));
-        press('p');
-        robot.lastphaser = robot.clock;
-    }
+    firephaserat(e, l, 2000);
     // The oldest torpedo close by the target but not on it: set it off.
     if (t.detonates && me.torpsout > 0) {
         const TORP &old = thisplayer->torps[0];
@@ -248,6 +317,7 @@ bool repair(PLAYER *enemy)
         return false;
     }
     if (robot.mission != REPAIR) {
+        std::fprintf(stderr, "robot: retreat\n");
         robot.mission = REPAIR;
         robot.target = pickplanet(true, 0);
         robot.jumpstar = -1;
@@ -262,13 +332,9 @@ bool repair(PLAYER *enemy)
         setcloak(enemyrange < 7000 && me.fuel >= 8000 && me.etmp < 10000);
     else
         setcloak(enemyrange < 5000 && me.fuel > 12000 && me.etmp < 10000);
-    if (visible(enemy) && !me.cloaked) {
-        const LOOK l = lookat(enemy->ship.x, enemy->ship.y);
-        if (l.dist < t.phaserreach && me.fuel > phaserpower(me) + 1000 && robot.clock - robot.lastphaser >= 10) {
-            aim(blur(l.bearing, t.aimerror));
-            press('p');
-            robot.lastphaser = robot.clock;
-        }
+    if (visible(enemy) && !me.cloaked && robot.sighted >= 0 && robot.clock - robot.sighted >= t.reaction) {
+        wanderaim(t);
+        firephaserat(enemy->ship, lookat(enemy->ship.x, enemy->ship.y), 1000);
     }
     if (robot.target < 0) {
         throttle(0);
@@ -303,6 +369,8 @@ bool fetch()
         const int n = std::min({capacity(me) - me.armies, pl.armies - 1, 6});
         for (int i = 0; i < n; ++i)
             press('b');
+        if (n > 0)
+            std::fprintf(stderr, "robot: beam up %d\n", n);
         if (n <= 0 || me.armies + n >= std::min(capacity(me), 6)) {
             robot.mission = CONQUER;
             robot.target = -1;
@@ -340,6 +408,7 @@ bool conquer()
     if (pl.armies > 0) {
         if (me.inorbit && me.body == &pl.mass) {
             press('B');   // one of ours against one of theirs
+            std::fprintf(stderr, "robot: beam down\n");
             return true;
         }
         const int32_t power = phaserpower(me);
@@ -360,6 +429,7 @@ bool conquer()
     }
     if (me.inorbit && me.body == &pl.mass) {
         press('B');
+        std::fprintf(stderr, "robot: beam down\n");
         return true;
     }
     orbit(pl.mass);
@@ -408,10 +478,10 @@ void logdamage(const PLAYER *enemy)
 // A beginner: straight for the other ship at full speed, with no eye for
 // stars, heat or shields, firing along its course when the other ship is
 // roughly ahead.
-void beginner(PLAYER *enemy)
+void beginner(PLAYER *enemy, bool noticed)
 {
     const VESSEL &me = thisplayer->ship;
-    if (!visible(enemy)) {
+    if (!visible(enemy) || !noticed) {
         patrol(enemy);
         return;
     }
@@ -432,6 +502,68 @@ void beginner(PLAYER *enemy)
     }
 }
 
+// The automatic level after a ship was destroyed, and now and then a word.
+void scorechanged(bool won)
+{
+    if (robot.orders.level == ROBOTAUTO) {
+        robot.skill = stepskill(robot.skill, thisplayer->ship.wins, thisplayer->ship.losses);
+        std::fprintf(stderr, "robot: skill %.2f\n", robot.skill);
+    }
+    if (robot.mailat == 0 && chance(3) == 0) {
+        robot.mailkind = won ? 1 : 2;
+        robot.mailat = robot.clock + (4 + chance(5)) * SECOND;
+    }
+}
+
+// Mail as a person types it: M, a short line, RETURN.  Letters, blanks and
+// plain stops only, and short enough to go into the keyboard buffer whole,
+// so nothing else is typed into the open line.
+bool mail(const PLAYER *enemy)
+{
+    static const char *const lines[3][4] = {
+        {"Mhi there", "Mhello", "Mgood luck", "Mready?"},
+        {"Mgot you", "Mgood fight", "Mone for me", "Mgg"},
+        {"Mnice shot", "Mouch", "Mwell done", "Mnext time"},
+    };
+    if (!connected || !enemy)
+        return false;
+    if (!robot.greeted) {
+        robot.greeted = 1;
+        robot.mailkind = 0;
+        robot.mailat = robot.clock + (2 + chance(4)) * SECOND;
+        return false;
+    }
+    if (robot.mailat == 0 || robot.clock < robot.mailat)
+        return false;
+    robot.mailat = 0;
+    typetext(lines[robot.mailkind][chance(4)]);
+    typekey(KEYRETURN);
+    endcommand();
+    return true;
+}
+
+// What threatens the ship most now: told when it is destroyed.
+const char *nearness(const PLAYER *enemy)
+{
+    const VESSEL &me = thisplayer->ship;
+    if (enemy) {
+        for (int i = 0; i < enemy->ship.torpsout && i < MAXTORPS; ++i)
+            if (lookat(enemy->torps[i].x, enemy->torps[i].y).dist < 1200)
+                return "torpedo";
+        if (!enemy->ship.cloaked && lookat(enemy->ship.x, enemy->ship.y).dist < 1600)
+            return "phaser";
+    }
+    int16_t rng;
+    const BODY *b = nearestbody(thisplayer, rng);
+    if (b && b->cls >= 3 && rng < 1200)
+        return "star";
+    if (torplist || (b && b->cls < 3 && rng < 3000))
+        return "planet";
+    if (me.etmp > OVERHEAT - 3000)
+        return "heat";
+    return "unseen";
+}
+
 } // namespace
 
 void captain()
@@ -448,17 +580,24 @@ void captain()
         robot.nextcall = robot.clock + (pause + chance(3)) * SECOND;
     }
     robot.calling = 0;
+    if (me.wins != robot.wins) {
+        robot.wins = me.wins;
+        scorechanged(true);
+    }
     // A new loss: the ship was destroyed and stands rebuilt near its home.
     // What was planned died with the old one; the new one is looked at
     // afresh, its cloak too, after a moment to see where it is.
     if (me.losses != robot.losses) {
         robot.losses = me.losses;
+        std::fprintf(stderr, "robot: destroyed (%s)\n", robot.nearness ? robot.nearness : "unseen");
+        scorechanged(false);
         robot.mission = PATROL;
         robot.target = -1;
         robot.seen = 0;
         robot.cooling = 0;
         robot.jumpstar = -1;
         robot.avoidside = 0;
+        robot.wasinorbit = 0;
         robot.lastcloak = robot.clock - CLOAKHOLD;
         robot.lasthstat = me.hstat;
         robot.lastsstat = me.sstat;
@@ -466,6 +605,14 @@ void captain()
         return;
     }
     logdamage(enemy);
+    if (me.inorbit && !robot.wasinorbit)
+        std::fprintf(stderr, "robot: orbit %s\n", me.body ? me.body->name : "");
+    robot.wasinorbit = me.inorbit;
+    // The other ship is seen a moment after it comes into view.
+    if (!visible(enemy))
+        robot.sighted = -1;
+    else if (robot.sighted < 0)
+        robot.sighted = robot.clock;
     if (robot.clock < robot.nextthought)
         return;
     robot.nextthought = robot.clock + temper().think;
@@ -485,10 +632,17 @@ void captain()
 
     if (robot.orders.level == ROBOTIDLE)
         return;   // it came to be shot at
+    if (mail(enemy))
+        return;
+    robot.nearness = nearness(enemy);
+    // Until it is seen it is not there.
+    PLAYER *seen = robot.sighted >= 0 && robot.clock - robot.sighted >= temper().reaction ? enemy : nullptr;
     if (robot.orders.level == ROBOTBEGINNER) {
-        beginner(enemy);
+        beginner(seen ? seen : enemy, seen != nullptr);
         return;
     }
+    if (enemy && !seen && visible(enemy))
+        enemy = nullptr;
 
     if (me.etmp > 11000)
         robot.cooling = 1;
@@ -520,4 +674,15 @@ void captain()
         return;
     }
     patrol(enemy);
+}
+
+double stepskill(double skill, int wins, int losses)
+{
+    // A step toward an even score for each kill it is ahead or behind: at
+    // one either way a small one, so that the score turns before it
+    // leaves the band.
+    const int margin = wins - losses;
+    const double step = 0.25 * std::min(std::abs(margin), 3);
+    skill += margin > 0 ? -step : step;
+    return std::clamp(skill, 1.0, 3.0);
 }

@@ -50,6 +50,18 @@ struct ROBOTSTATE {
     int jumpstar;                   // the star it flies to to jump from, -1 none
     int16_t jumpx, jumpy;           // where the jump is for
     int32_t jumpuntil, nextjump;    // the approach given up then; no new one before
+
+    // A person's hand and eye.
+    int32_t sighted;                // when the other ship came into view, -1 while out of it
+    int wander;                     // how far its aim has drifted, degrees
+    double skill;                   // 1-3, the automatic level's setting now
+    int16_t wins;                   // the ship's wins at the last look
+    int16_t wasinorbit;             // in orbit at the last look
+    const char *nearness;           // what threatened the ship most at the last look
+    // Mail.
+    int greeted;
+    int32_t mailat;                 // a line to send then, 0 for none
+    int mailkind;                   // which kind of line
 };
 
 extern ROBOTSTATE robot;
@@ -79,13 +91,18 @@ PLANET &planetat(int slot);                      // system * 3 + planet slot
 bool isplanet(const PLANET &pl);
 int pickplanet(bool ours, int armies);           // a planet slot, -1 for none
 int16_t leadbearing(const VESSEL &t, int lead);  // a torpedo's course to meet t
+// How near a torpedo launched now on `bearing` comes to t on its course
+// (the larger of the two axes' distances at the closest), within its life;
+// over the 100 du fuse it misses.
+double torpmiss(const VESSEL &t, int16_t bearing);
+// The automatic level's setting after a ship was destroyed, by the score.
+double stepskill(double skill, int wins, int losses);
 bool danger(const PLAYER *enemy);
 
 // How it flies (helm.cpp).
 void press(uint16_t key);
 void press(char c);
 void aim(int16_t bearing);                       // a direction line
-int16_t blur(int16_t bearing, int error);        // an aim off by up to error degrees
 void steer(int16_t head);
 void throttle(int16_t want);
 int16_t cruise(bool hurry);                      // the speed to fly at, never below SLOWEST

@@ -2,6 +2,7 @@
 // orbit, each typed as a person types it.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "input/keyboard.h"
@@ -14,11 +15,6 @@
 
 int16_t heatlimit(const VESSEL &v) { return int16_t(heatthreshold(v)); }
 int16_t fuellimit(const VESSEL &v) { return int16_t(fuelthreshold(v)); }
-
-int16_t blur(int16_t bearing, int e)
-{
-    return reducedeg(bearing + chance(2 * e + 1) - e);
-}
 
 void aim(int16_t bearing) { typenumberline("s", bearing); }
 
@@ -152,6 +148,8 @@ void setcloak(bool on)
         return;
     press('C');
     robot.lastcloak = robot.clock;
+    if (on)
+        std::fprintf(stderr, "robot: cloak\n");
 }
 
 // Into orbit of a body: head for it, slow down near it, and press o when

@@ -10,10 +10,10 @@ namespace {
 
 const char *levelwanted(const char *v)
 {
-    if (!*v || std::strcmp(v, "beginner") == 0 || std::strcmp(v, "idle") == 0 ||
+    if (!*v || std::strcmp(v, "beginner") == 0 || std::strcmp(v, "idle") == 0 || std::strcmp(v, "auto") == 0 ||
         (v[0] >= '1' && v[0] <= '3' && v[1] == '\0'))
         return nullptr;
-    return "level 1, 2 or 3, beginner or idle";
+    return "level 1, 2 or 3, beginner, idle or auto";
 }
 
 // Whole numbers only, no sign, no blanks: n gets the value.
@@ -67,7 +67,7 @@ const char *filewanted(const char *v) { return *v ? nullptr : "a file name"; }
 
 const residentoption options[] = {
     {"--robot", "[=LEVEL]",
-     "a robot captain plays (level 1, 2 or 3; default 2; beginner;\nidle, a ship that only sits there)", 2, 0,
+     "a robot captain plays (level 1, 2 or 3; default 2; beginner;\nidle, a ship that only sits there;\nauto, a skill that keeps the score close)", 2, 0,
      levelwanted},
     {"--robot-ship", "R,W,T,P", "the robot's race, warp, torpedoes and phaser setting", 1, 0, shipwanted},
     {"--dial", "HOST:PORT", "where the robot calls (default 127.0.0.1:2323)", 1, 0, dialwanted},
@@ -91,6 +91,8 @@ void loadordered()
         orders.level = ROBOTBEGINNER;
     else if (std::strcmp(level, "idle") == 0)
         orders.level = ROBOTIDLE;
+    else if (std::strcmp(level, "auto") == 0)
+        orders.level = ROBOTAUTO;
     else if (*level)
         orders.level = level[0] - '0';
     if (const char *ship = residentvalue("--robot-ship"))

@@ -167,6 +167,8 @@ void loadrobot(const robotorders &orders)
     robot.target = -1;
     robot.patrolstar = -1;
     robot.jumpstar = -1;
+    robot.sighted = -1;
+    robot.skill = 2.0;   // the automatic level begins as level 2
     oldtick = getvect(TIMERTICK);
     setvect(TIMERTICK, robothandler);
     oldkeyboard = getvect(KEYBOARDSERVICE);

@@ -5,9 +5,10 @@
 #pragma once
 
 // What the robot captain is asked to be.
-constexpr int ROBOTBEGINNER = 4, ROBOTIDLE = 5;
+constexpr int ROBOTBEGINNER = 4, ROBOTIDLE = 5, ROBOTAUTO = 6;
 struct robotorders {
-    int level;           // 1-3 by skill, ROBOTBEGINNER, or ROBOTIDLE (answers, calls, then does nothing)
+    int level;           // 1-3 by skill, ROBOTBEGINNER, ROBOTIDLE (answers, calls, then does nothing),
+                         // or ROBOTAUTO (a skill that follows the score)
     int ship[4];         // race, warp, torpedoes, phaser; 0s: the robot chooses
     const char *dial;    // HOST:PORT for the user's call
     unsigned seed;       // its own chance

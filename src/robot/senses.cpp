@@ -73,6 +73,16 @@ int pickplanet(bool ours, int armies)
     return best;
 }
 
+// How far something at speed v on course h goes in a tick, as the game
+// steps it: its frame's run, rounded down on each axis, shared out over
+// the frame's ticks.
+void tickstep(int16_t v, int h, double &sx, double &sy)
+{
+    const int n = std::max<int>(1, ticks);
+    sx = double(stepx(int64_t(v) * n, h)) / n;
+    sy = double(stepy(int64_t(v) * n, h)) / n;
+}
+
 // The bearing of a torpedo that meets a target moving on its course.
 int16_t leadbearing(const VESSEL &t, int lead)
 {
@@ -81,8 +91,8 @@ int16_t leadbearing(const VESSEL &t, int lead)
     if (!lead || t.inorbit || t.vel == 0)
         return l.bearing;
     const double speed = me.maxtorps + 10;
-    const int h = reducedeg(t.head);
-    const double vx = sine[h] * double(t.vel) / 512.0, vy = cosine[h] * double(t.vel) / 512.0;
+    double vx, vy;
+    tickstep(t.vel, reducedeg(t.head), vx, vy);
     double time = std::max(0.0, l.dist - 350.0) / speed, px = l.dx, py = l.dy;
     for (int i = 0; i < 6; ++i) {
         px = l.dx + vx * time;
@@ -90,6 +100,25 @@ int16_t leadbearing(const VESSEL &t, int lead)
         time = std::max(0.0, std::sqrt(px * px + py * py) - 350.0) / speed;
     }
     return bearingof(int16_t(std::lround(py)), int16_t(std::lround(px)));
+}
+
+double torpmiss(const VESSEL &t, int16_t bearing)
+{
+    constexpr double LIFE = 520;   // ticks, a little short of the fuse's own
+    const VESSEL &me = thisplayer->ship;
+    const LOOK l = lookat(t.x, t.y);
+    const int b = reducedeg(bearing);
+    double tx = 0, ty = 0, sx, sy;
+    if (!t.inorbit)
+        tickstep(t.vel, reducedeg(t.head), tx, ty);
+    tickstep(int16_t(me.maxtorps + 10), b, sx, sy);
+    // The target as seen from the torpedo, which starts 350 du ahead of
+    // the ship (half its blast's reach): where it is, how it moves.
+    const double px = l.dx - stepx(350, b), py = l.dy - stepy(350, b);
+    const double wx = tx - sx, wy = ty - sy;
+    const double ww = wx * wx + wy * wy;
+    const double time = ww > 0 ? std::clamp(-(px * wx + py * wy) / ww, 0.0, LIFE) : 0.0;
+    return std::max(std::fabs(px + wx * time), std::fabs(py + wy * time));
 }
 
 bool danger(const PLAYER *enemy)

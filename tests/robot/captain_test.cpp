@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "display/screen.h"
@@ -102,6 +103,36 @@ protected:
     {
         play(ticksplayed, [] {});
     }
+
+    // The robot's torpedoes from frame to frame: those launched, and those
+    // gone since the last frame within `reach` du of the other ship on both
+    // axes (gone off beside it).
+    struct torpwatch {
+        int reach;
+        int launched = 0, met = 0;
+        std::vector<TORP> flying;
+        static bool same(const TORP &a, const TORP &b) { return a.ltime == b.ltime && a.head == b.head; }
+        bool flies(const TORP &t) const
+        {
+            for (int i = 0; i < me().torpsout; ++i)
+                if (same(player[0].torps[i], t))
+                    return true;
+            return false;
+        }
+        void look()
+        {
+            for (const TORP &t : flying)
+                met += !flies(t) && std::abs(wrapdiff(t.x, other().x)) <= reach &&
+                       std::abs(wrapdiff(t.y, other().y)) <= reach;
+            for (int i = 0; i < me().torpsout; ++i) {
+                bool old = false;
+                for (const TORP &t : flying)
+                    old = old || same(player[0].torps[i], t);
+                launched += !old;
+            }
+            flying.assign(player[0].torps, player[0].torps + me().torpsout);
+        }
+    };
 
     static double distance(int16_t x, int16_t y)
     {
@@ -313,21 +344,10 @@ TEST_F(Captain, LevelOneHitsAShipThatDoesNothing)
     load(1);
     me().x = 0, me().y = 0;
     other().x = 3000, other().y = 1000;
-    int hits = 0;
-    std::vector<TORP> flying;
-    play(60 * SECOND, [&] {
-        // A torpedo gone since the last frame that was within the fuse of
-        // the other ship went off beside it.
-        for (const TORP &t : flying) {
-            bool still = false;
-            for (int i = 0; i < me().torpsout; ++i)
-                still = still || (player[0].torps[i].ltime == t.ltime && player[0].torps[i].head == t.head);
-            if (!still && std::abs(wrapdiff(t.x, other().x)) <= 150 && std::abs(wrapdiff(t.y, other().y)) <= 150)
-                ++hits;
-        }
-        flying.assign(player[0].torps, player[0].torps + me().torpsout);
-    });
-    EXPECT_GE(hits, 6);
+    // Within the fuse of the other ship: it went off beside it.
+    torpwatch torps{150};
+    play(60 * SECOND, [&] { torps.look(); });
+    EXPECT_GE(torps.met, 6);
 }
 
 // Level 2 on a low tank with the other ship close: it turns for home in
@@ -423,6 +443,172 @@ TEST_F(Captain, ItsLookChangesNothingOfTheGameButTheKeyboardBuffer)
         EXPECT_GT(typed, 0) << "it typed nothing";
         TearDown();
     }
+}
+
+// A torpedo's reckoning: how near a torpedo launched now on a bearing
+// comes to a ship on its course within its life.
+TEST_F(Captain, ATorpedoIsReckonedToMeetOrMissTheShipOnItsCourse)
+{
+    load(2);
+    me().x = 0, me().y = 0;   // torpedoes at 16 du a tick
+    struct shot {
+        const char *name;
+        int16_t x, y, head, vel, bearing;
+        bool meets;
+    };
+    const shot shots[] = {
+        {"a still ship straight on", 3000, 0, 0, 0, 0, true},
+        {"a still ship 20 degrees off", 3000, 0, 0, 0, 20, false},
+        {"a ship flying away, straight after it", 3000, 0, 0, 8, 0, true},
+        {"a ship crossing fast, aimed where it is", 3000, 0, 90, 10, 0, false},
+        {"a ship crossing fast, aimed ahead of it", 3000, 0, 90, 10, 0, true},   // bearing set below
+        {"a still ship beyond the torpedo's run", 12000, 0, 0, 0, 0, false},
+    };
+    for (const shot &c : shots) {
+        SCOPED_TRACE(c.name);
+        other().x = c.x, other().y = c.y, other().head = c.head, other().vel = c.vel;
+        int16_t b = c.bearing;
+        if (std::string(c.name).find("ahead") != std::string::npos)
+            b = leadbearing(other(), 1);
+        EXPECT_EQ(torpmiss(other(), b) <= 100, c.meets) << torpmiss(other(), b) << " at bearing " << b;
+    }
+}
+
+// A torpedo goes when it would meet the other ship, not by the clock: of
+// those fired at a ship crossing the robot's bow, at the levels that lead
+// their shots, most go off beside it (by its fuse, or set off by the
+// robot within the blast's reach).
+TEST_F(Captain, TorpedoesGoWhenTheyWouldMeetTheShip)
+{
+    struct kase {
+        int level;
+        int16_t x, y;   // where the other ship starts
+        int reach;      // gone within this of it: met (level 1 sets off none itself)
+        int fewest;
+    };
+    for (const kase &c : {kase{1, 2200, -800, 150, 2}, kase{2, 3500, -2000, 300, 3}, kase{3, 3500, -2000, 300, 3}}) {
+        SCOPED_TRACE(c.level);
+        SetUp();
+        load(c.level);
+        me().x = 0, me().y = 0;
+        other().x = c.x, other().y = c.y, other().head = 90, other().vel = 6;
+        torpwatch torps{c.reach};
+        play(40 * SECOND, [&] { torps.look(); });
+        EXPECT_GE(torps.launched, c.fewest);
+        EXPECT_GE(torps.met * 3, torps.launched * 2) << torps.met << " of " << torps.launched << " met it";
+        TearDown();
+    }
+}
+
+// A ship coming out of its cloak close by is seen after the level's
+// moment of surprise, not at the first look: nothing is fired at it before,
+// and it is fired at soon after.
+TEST_F(Captain, AShipComingIntoViewIsSeenAfterAMoment)
+{
+    struct kase {
+        int level;
+        int32_t soonest;
+    };
+    for (const kase &c : {kase{1, 16}, kase{2, 9}, kase{3, 5}}) {
+        SCOPED_TRACE(c.level);
+        SetUp();
+        load(c.level);
+        me().x = 0, me().y = 0, me().head = 0;
+        other().x = 1000, other().y = 0, other().cloaked = 1;
+        me().lastbearing = 0;
+        play(3 * SECOND);
+        EXPECT_EQ(me().torpsout, 0);
+        other().cloaked = 0;
+        const int32_t shown = pc::tickssincestart();
+        int32_t fired = -1;
+        const int16_t fuel = me().fuel;
+        play(6 * SECOND, [&] {
+            if (fired < 0 && (me().torpsout > 0 || me().fuel < fuel - 100))
+                fired = pc::tickssincestart() - shown;
+        });
+        EXPECT_GE(fired, c.soonest) << "fired before it could have seen the ship";
+        EXPECT_GE(fired, 0) << "never fired";
+        EXPECT_LT(fired, 4 * SECOND);
+        TearDown();
+    }
+}
+
+// Mail as a person types it: a greeting soon after the call is made, and
+// now and then a line after a kill or a death, each M, a few plain
+// characters and RETURN, short enough for the keyboard buffer to take it
+// whole.
+TEST_F(Captain, ItGreetsByMailAndNowAndThenAfterAKill)
+{
+    load(2);
+    me().x = 0, me().y = 0;
+    other().x = 20000, other().y = 0;
+    std::vector<std::string> lines;
+    std::string typing;
+    bool open = false;
+    auto watch = [&](int32_t ticksplayed) {
+        for (int32_t i = 0; i < ticksplayed; ++i) {
+            robottick();
+            robotlook();
+            int n = bioskeycount();
+            std::vector<uint16_t> keys;
+            while (n-- > 0)
+                keys.push_back(bioskeyread());
+            for (const uint16_t k : keys) {
+                if (!open && k == keystrokeof('M'))
+                    open = true, typing.clear();
+                else if (open && k == KEYRETURN)
+                    open = false, lines.push_back(typing);
+                else if (open) {
+                    const char ch = char(k & 0xFF);
+                    EXPECT_TRUE((ch >= 'a' && ch <= 'z') || ch == ' ' || ch == '.' || ch == '?') << std::hex << k;
+                    EXPECT_EQ(k, keystrokeof(ch)) << "as the keyboard gives it";
+                    typing += ch;
+                }
+            }
+            EXPECT_FALSE(open) << "a line left open in the buffer";
+        }
+    };
+    watch(8 * SECOND);
+    ASSERT_EQ(lines.size(), 1u) << "the greeting";
+    EXPECT_GE(lines[0].size(), 2u);
+    EXPECT_LE(lines[0].size() + 2, 15u);
+    for (int kill = 0; kill < 15; ++kill) {
+        ++me().wins;
+        watch(10 * SECOND);
+    }
+    EXPECT_GT(lines.size(), 2u) << "a word now and then";
+    EXPECT_LT(lines.size(), 12u) << "not after every kill";
+}
+
+// The automatic level: a step toward an even score after each ship
+// destroyed, larger the further the score is from even, within levels 1-3.
+TEST_F(Captain, TheAutomaticLevelStepsTowardAnEvenScore)
+{
+    struct step {
+        double skill;
+        int wins, losses;
+        double after;
+    };
+    const step steps[] = {
+        {2.0, 0, 0, 2.0},  {2.0, 0, 1, 2.25}, {2.0, 1, 0, 1.75}, {2.0, 3, 1, 1.5},
+        {2.0, 0, 6, 2.75}, {2.9, 0, 2, 3.0},  {1.1, 4, 0, 1.0},  {1.5, 5, 5, 1.5},
+    };
+    for (const step &c : steps)
+        EXPECT_DOUBLE_EQ(stepskill(c.skill, c.wins, c.losses), c.after)
+            << c.skill << " at " << c.wins << "-" << c.losses;
+
+    // In play: begun at 2, up after a loss, down after two kills.
+    const robotorders orders = {ROBOTAUTO, {4, 8, 6, 10}, "127.0.0.1:2323", 5};
+    loadrobot(orders);
+    robot.nextcall = 1;
+    me().x = 0, me().y = 0;
+    EXPECT_DOUBLE_EQ(robot.skill, 2.0);
+    ++me().losses;
+    play(2 * SECOND);
+    EXPECT_DOUBLE_EQ(robot.skill, 2.25);
+    me().wins = 2;
+    play(2 * SECOND);
+    EXPECT_DOUBLE_EQ(robot.skill, 2.0);
 }
 
 } // namespace
