@@ -35,12 +35,14 @@ struct TEMPER {
     int32_t reaction;       // ticks from a ship coming into view to its being seen
     double miss;            // a torpedo that by its reckoning passes within this goes
     int shieldsteps;        // shield steps pressed in one look
+    int defends;            // 1: torpedoes at the other ship while it mends, too
+    int reads;              // 1: presses on against a ship that its screen shows low on fuel or hull
 };
 const TEMPER tempers[4] = {
     {},
-    {24, 6, 1, 24, 1000, 10000, 2500, 800, 3000, 0, 0, 0, 0, 0, 16, 130, 1},
-    {6, 4, 1, 12, 1100, 20000, 5000, 1600, 8000, 1, 1, 0, 0, 0, 9, 95, 1},
-    {2, 1, 1, 6, 1100, 40000, 6500, 2000, 9000, 1, 1, 1, 1, 1, 5, 80, 2},
+    {24, 6, 1, 24, 1000, 10000, 2500, 800, 3000, 0, 0, 0, 0, 0, 16, 130, 1, 0, 0},
+    {6, 4, 1, 12, 1100, 20000, 5000, 1600, 8000, 1, 1, 0, 0, 0, 9, 95, 1, 0, 0},
+    {2, 1, 1, 6, 1100, 40000, 6500, 2000, 9000, 1, 1, 1, 1, 1, 5, 80, 2, 1, 1},
 };
 
 // The automatic level between two levels by its setting: its figures in
@@ -141,6 +143,24 @@ void firephaserat(const VESSEL &e, const LOOK &l, int32_t spare)
     robot.lastphaser = robot.clock;
 }
 
+// A torpedo along the aim, led by the level, when by its reckoning it
+// meets the other ship.
+void torpedoat(const VESSEL &e, const LOOK &l)
+{
+    const VESSEL &me = thisplayer->ship;
+    const TEMPER &t = temper();
+    const double torpreach = std::min(t.torpreach, (me.maxtorps + 10) * 400.0);
+    if (l.dist <= 850 || l.dist >= torpreach || me.torpsout >= me.maxtorps || me.fuel <= 4000 ||
+        robot.clock - robot.lasttorp < t.torpperiod)
+        return;
+    const int16_t b = reducedeg(leadbearing(e, t.lead) + robot.wander);
+    if (torpmiss(e, b) < t.miss) {
+        aim(b);
+        press(KEYPADSTAR);
+        robot.lasttorp = robot.clock;
+    }
+}
+
 void fight(PLAYER *enemy)
 {
     const VESSEL &me = thisplayer->ship;
@@ -180,16 +200,7 @@ void fight(PLAYER *enemy)
     // The aim drifts as a hand's does, and a shot goes when by its own
     // reckoning it meets the other ship.
     wanderaim(t);
-    const double torpreach = std::min(t.torpreach, (me.maxtorps + 10) * 400.0);
-    if (l.dist > 850 && l.dist < torpreach && me.torpsout < me.maxtorps && me.fuel > 4000 &&
-        robot.clock - robot.lasttorp >= t.torpperiod) {
-        const int16_t b = reducedeg(leadbearing(e, t.lead) + robot.wander);
-        if (torpmiss(e, b) < t.miss) {
-            aim(b);
-            press(KEYPADSTAR);
-            robot.lasttorp = robot.clock;
-        }
-    }
+    torpedoat(e, l);
     firephaserat(e, l, 2000);
     // The oldest torpedo close by the target but not on it: set it off.
     if (t.detonates && me.torpsout > 0) {
@@ -309,7 +320,12 @@ bool repair(PLAYER *enemy)
 {
     const VESSEL &me = thisplayer->ship;
     const TEMPER &t = temper();
-    const bool hurt = me.hstat < t.retreathull || me.fuel < t.retreatfuel;
+    bool hurt = me.hstat < t.retreathull || me.fuel < t.retreatfuel;
+    // A ship that the screen shows nearly spent is pressed while the hull
+    // holds: it can neither shield itself long nor get away.
+    if (hurt && robot.mission != REPAIR && t.reads && visible(enemy) && me.hstat > 1500 && me.fuel > 3000 &&
+        (enemy->ship.fuel < 5000 || enemy->ship.hstat < 1200) && lookat(enemy->ship.x, enemy->ship.y).dist < 8000)
+        hurt = false;
     if (robot.mission != REPAIR && !hurt)
         return false;
     if (robot.mission == REPAIR && me.hstat >= FULL && me.fuel > 26000 && me.etmp < 3000) {
@@ -334,7 +350,10 @@ bool repair(PLAYER *enemy)
         setcloak(enemyrange < 5000 && me.fuel > 12000 && me.etmp < 10000);
     if (visible(enemy) && !me.cloaked && robot.sighted >= 0 && robot.clock - robot.sighted >= t.reaction) {
         wanderaim(t);
-        firephaserat(enemy->ship, lookat(enemy->ship.x, enemy->ship.y), 1000);
+        const LOOK l = lookat(enemy->ship.x, enemy->ship.y);
+        firephaserat(enemy->ship, l, 1000);
+        if (t.defends && me.hstat > 1000)
+            torpedoat(enemy->ship, l);
     }
     if (robot.target < 0) {
         throttle(0);

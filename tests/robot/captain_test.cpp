@@ -611,4 +611,59 @@ TEST_F(Captain, TheAutomaticLevelStepsTowardAnEvenScore)
     EXPECT_DOUBLE_EQ(robot.skill, 2.0);
 }
 
+// Level 3 in a fight it could leave: mending in orbit with the other ship
+// in reach it fights back with torpedoes, where level 2 only mends; and on
+// a low tank it presses a ship that its screen shows nearly spent, where
+// level 2 turns for home.
+TEST_F(Captain, LevelThreeFightsBackWhileMendingAndPressesASpentShip)
+{
+    struct kase {
+        const char *name;
+        int level;
+        bool inorbit;
+        int16_t otherfuel;
+        bool torpedoes, retreats;
+    };
+    const kase cases[] = {
+        {"level 3 mending", 3, true, 20000, true, true},
+        {"level 2 mending", 2, true, 20000, false, true},
+        {"level 3 on a low tank, the other ship spent", 3, false, 3000, true, false},
+        {"level 2 on a low tank, the other ship spent", 2, false, 3000, false, true},
+        {"level 3 on a low tank, the other ship not", 3, false, 20000, true, true},
+    };
+    for (const kase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        load(c.level);
+        ourplanet(5000, 5000);
+        if (c.inorbit) {
+            me().x = 5000 - 400, me().y = 5000;
+            tendorbiter(thisplayer);
+            ASSERT_EQ(me().inorbit, 1);
+        } else {
+            me().x = 0, me().y = 0;
+        }
+        // The other ship in sight a while; then the hull or the tank drops.
+        other().x = int16_t(me().x + 3000), other().y = me().y, other().fuel = c.otherfuel;
+        auto follow = [] { other().x = int16_t(me().x + 3000), other().y = me().y; };
+        play(SECOND, follow);
+        if (c.inorbit)
+            me().hstat = 1500, me().fuel = 20000;
+        else
+            me().fuel = 7000;
+        testing::internal::CaptureStderr();
+        torpwatch torps{0};
+        torps.look();   // those already flying
+        torps.launched = 0;
+        play(6 * SECOND, [&] {
+            torps.look();
+            follow();
+        });
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(torps.launched > 0, c.torpedoes);
+        EXPECT_EQ(told.find("robot: retreat") != std::string::npos, c.retreats) << told;
+        TearDown();
+    }
+}
+
 } // namespace
