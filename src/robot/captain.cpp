@@ -333,7 +333,7 @@ bool repair(PLAYER *enemy)
         return false;
     }
     if (robot.mission != REPAIR) {
-        std::fprintf(stderr, "robot: retreat\n");
+        std::fprintf(stderr, "robot: retreat (hull %d, fuel %d)\n", me.hstat, me.fuel);
         robot.mission = REPAIR;
         robot.target = pickplanet(true, 0);
         robot.jumpstar = -1;
@@ -427,7 +427,7 @@ bool conquer()
     if (pl.armies > 0) {
         if (me.inorbit && me.body == &pl.mass) {
             press('B');   // one of ours against one of theirs
-            std::fprintf(stderr, "robot: beam down\n");
+            std::fprintf(stderr, "robot: beam down at %s\n", pl.mass.name);
             return true;
         }
         const int32_t power = phaserpower(me);
@@ -448,7 +448,7 @@ bool conquer()
     }
     if (me.inorbit && me.body == &pl.mass) {
         press('B');
-        std::fprintf(stderr, "robot: beam down\n");
+        std::fprintf(stderr, "robot: beam down at %s\n", pl.mass.name);
         return true;
     }
     orbit(pl.mass);

@@ -149,7 +149,7 @@ void setcloak(bool on)
     press('C');
     robot.lastcloak = robot.clock;
     if (on)
-        std::fprintf(stderr, "robot: cloak\n");
+        std::fprintf(stderr, "robot: cloak (fuel %d)\n", me.fuel);
 }
 
 // Into orbit of a body: head for it, slow down near it, and press o when
