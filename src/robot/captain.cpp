@@ -38,8 +38,10 @@ struct TEMPER {
     int defends;            // 1: torpedoes at the other ship while it mends, too
     int reads;              // 1: presses on against a ship that its screen shows low on fuel or hull
 };
+// The first is below level 1, for the automatic level only: slower to
+// look and to notice, a wider aim, shorter shots.
 const TEMPER tempers[4] = {
-    {},
+    {36, 10, 0, 36, 900, 8000, 1800, 800, 3000, 0, 0, 0, 0, 0, 28, 160, 1, 0, 0},
     {24, 6, 0, 24, 1000, 10000, 2500, 800, 3000, 0, 0, 0, 0, 0, 16, 130, 1, 0, 0},
     {6, 4, 1, 12, 1100, 20000, 5000, 1600, 8000, 1, 1, 0, 0, 0, 9, 95, 1, 0, 0},
     {2, 1, 1, 6, 1100, 40000, 6500, 2000, 9000, 1, 1, 1, 1, 1, 5, 80, 2, 1, 1},
@@ -49,7 +51,7 @@ const TEMPER tempers[4] = {
 // between, its habits those of the nearer level.
 TEMPER blend(double skill)
 {
-    const int lo = std::clamp(int(skill), 1, 2);
+    const int lo = std::clamp(int(skill), 0, 2);
     const double f = std::clamp(skill - lo, 0.0, 1.0);
     const TEMPER &a = tempers[lo], &b = tempers[lo + 1];
     TEMPER t = f < 0.5 ? a : b;
@@ -703,5 +705,5 @@ double stepskill(double skill, int wins, int losses)
     const int margin = wins - losses;
     const double step = 0.25 * std::min(std::abs(margin), 3);
     skill += margin > 0 ? -step : step;
-    return std::clamp(skill, 1.0, 3.0);
+    return std::clamp(skill, 0.0, 3.0);
 }

@@ -54,7 +54,7 @@ struct ROBOTSTATE {
     // A person's hand and eye.
     int32_t sighted;                // when the other ship came into view, -1 while out of it
     int wander;                     // how far its aim has drifted, degrees
-    double skill;                   // 1-3, the automatic level's setting now
+    double skill;                   // 0-3, the automatic level's setting now (0: below level 1)
     int16_t wins;                   // the ship's wins at the last look
     int16_t wasinorbit;             // in orbit at the last look
     const char *nearness;           // what threatened the ship most at the last look

@@ -581,7 +581,8 @@ TEST_F(Captain, ItGreetsByMailAndNowAndThenAfterAKill)
 }
 
 // The automatic level: a step toward an even score after each ship
-// destroyed, larger the further the score is from even, within levels 1-3.
+// destroyed, larger the further the score is from even, from a little
+// below level 1 up to level 3.
 TEST_F(Captain, TheAutomaticLevelStepsTowardAnEvenScore)
 {
     struct step {
@@ -591,7 +592,7 @@ TEST_F(Captain, TheAutomaticLevelStepsTowardAnEvenScore)
     };
     const step steps[] = {
         {2.0, 0, 0, 2.0},  {2.0, 0, 1, 2.25}, {2.0, 1, 0, 1.75}, {2.0, 3, 1, 1.5},
-        {2.0, 0, 6, 2.75}, {2.9, 0, 2, 3.0},  {1.1, 4, 0, 1.0},  {1.5, 5, 5, 1.5},
+        {2.0, 0, 6, 2.75}, {2.9, 0, 2, 3.0},  {1.1, 4, 0, 0.35}, {0.1, 4, 0, 0.0}, {1.5, 5, 5, 1.5},
     };
     for (const step &c : steps)
         EXPECT_DOUBLE_EQ(stepskill(c.skill, c.wins, c.losses), c.after)
