@@ -156,6 +156,8 @@ struct reader {
     std::string mail;
     std::string noise;
     char result = 0;               // in, between packets: a digit that may begin a modem result
+    size_t read = 0;               // bytes fed so far
+    size_t lastgood = 0;           // bytes fed up to the end of the last packet that checked out
     uint8_t expected = 0;          // in: the receiver's next number; out: the sender's
     bool numbered = false;         // out: the first packet on the line gives the sender's numbering
     counts c;
@@ -163,6 +165,10 @@ struct reader {
 
 struct report {
     std::vector<entry> entries;
+    // Per port, the bytes received before which a digit and a carriage
+    // return are noise: up to the last packet that checks out the call
+    // was still up, and the modem says nothing in the middle of a call.
+    size_t resultsafter[4] = {SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX};
     reader dirs[4][2];             // [port][0 in, 1 out]
     std::vector<uint8_t> galaxy;   // the galaxy as it crossed the line
     bool downloadwhole = false;
@@ -229,8 +235,10 @@ void packetdone(report &r, reader &rd, int32_t tick)
     }
     c.lastpacket = tick;
     // A damaged framing is counted as damaged only: its kind byte may be noise.
-    if (sum == cksum)
+    if (sum == cksum) {
         ++c.packets[e.kind];
+        rd.lastgood = rd.read;
+    }
     if (sum != cksum) {
         ++c.damaged;
         e.marks.push_back("DAMAGED (checksum " + hex(cksum) + ", the bytes give " + hex(sum) + ")");
@@ -287,6 +295,7 @@ void feed(report &r, int port, bool out, const std::string &bytes, int32_t tick)
     rd.port = port;
     for (const char ch : bytes) {
         const auto b = uint8_t(ch);
+        ++rd.read;
         if (!rd.data) {
             if (b == '\r') {
                 if (!rd.modem.empty()) {
@@ -315,11 +324,11 @@ void feed(report &r, int port, bool out, const std::string &bytes, int32_t tick)
             }
             continue;
         }
-        if (rd.need == 0 && !out) {
-            // Between packets a digit and a carriage return are the modem's
-            // result (no packet begins with a digit): NO CARRIER when the
-            // other side has left, after which the port carries the modem's
-            // results and commands again.
+        if (rd.need == 0 && !out && rd.read > r.resultsafter[port]) {
+            // After the call's last packet a digit and a carriage return
+            // are the modem's result (no packet begins with a digit): NO
+            // CARRIER when the other side has left, after which the port
+            // carries the modem's results and commands again.
             if (rd.result) {
                 const char digit = rd.result;
                 rd.result = 0;
@@ -353,9 +362,10 @@ void feed(report &r, int port, bool out, const std::string &bytes, int32_t tick)
     }
 }
 
-report readline(const pc::recordfile &f)
+report readline(const pc::recordfile &f, const size_t (&resultsafter)[4])
 {
     report r;
+    std::copy(std::begin(resultsafter), std::end(resultsafter), std::begin(r.resultsafter));
     int32_t tick = 0;
     for (const auto &e : f.events) {
         if (e.kind == pc::recordkind::tick)
@@ -372,6 +382,17 @@ report readline(const pc::recordfile &f)
             flushnoise(r, rd, tick);
         }
     return r;
+}
+
+// Read twice: first to find each port's last packet that checks out, then
+// with the modem's results taken only after it.
+report readline(const pc::recordfile &f)
+{
+    const report first = readline(f, report{}.resultsafter);
+    size_t after[4];
+    for (int port = 0; port < 4; ++port)
+        after[port] = first.dirs[port][0].lastgood;
+    return readline(f, after);
 }
 
 std::string seconds(int32_t tick)

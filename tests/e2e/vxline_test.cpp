@@ -26,11 +26,14 @@ std::string packet(std::vector<uint8_t> message, uint8_t sequence, bool damaged 
 TEST(vxline, DamagedFramingsAreCountedAsDamagedAndTheModemsResultsAsResults)
 {
     tempdir dir;
-    // CONNECT; a damaged mail header; a vector message; the modem's ERROR;
-    // another vector message; the other side gone: NO CARRIER.
+    // CONNECT; a damaged mail header; a vector message; a byte of noise
+    // that looks like the start of a modem result, just before a beam
+    // message (whose kind is a carriage return); another vector message;
+    // the other side gone: NO CARRIER, then the modem's ERROR to what the
+    // program still sends it.
     const std::vector<std::string> arrived = {
-        "1\r", packet({8, 0x41, 5, 0}, 0, true), packet({1, 0x41, 1, 0, 2, 0, 3, 0}, 0), "4\r",
-        packet({1, 0x41, 1, 0, 2, 0, 3, 0}, 1), "3", "\r"};
+        "1\r", packet({8, 0x41, 5, 0}, 0, true), packet({1, 0x41, 1, 0, 2, 0, 3, 0}, 0), "3",
+        packet({13, 0x41, 1, 0, 0, 0}, 1), packet({1, 0x41, 1, 0, 2, 0, 3, 0}, 2), "3", "\r", "4\r"};
     std::string payload;
     uint64_t place = 0;
     for (const std::string &bytes : arrived) {
@@ -49,14 +52,14 @@ TEST(vxline, DamagedFramingsAreCountedAsDamagedAndTheModemsResultsAsResults)
     const nlohmann::json report = nlohmann::json::parse(in);
 
     const auto &received = report["summary"][0]["received"];
-    EXPECT_EQ(received["packets"], (nlohmann::json{{"VECTOR", 2}})) << received;
+    EXPECT_EQ(received["packets"], (nlohmann::json{{"BEAM", 1}, {"VECTOR", 2}})) << received;
     EXPECT_EQ(received["damaged"], 1);
-    EXPECT_EQ(received["noise"], 0);
+    EXPECT_EQ(received["noise"], 1);
     std::vector<std::string> results;
     for (const auto &line : report["lines"])
         if (line["what"] == "modem result")
             results.push_back(line["marks"][0]);
-    EXPECT_EQ(results, (std::vector<std::string>{"1 CONNECT", "4 ERROR", "3 NO CARRIER"}));
+    EXPECT_EQ(results, (std::vector<std::string>{"1 CONNECT", "3 NO CARRIER", "4 ERROR"}));
 }
 
 } // namespace
