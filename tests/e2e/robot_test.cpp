@@ -19,21 +19,22 @@ std::string slurp(const std::filesystem::path &file)
 
 const std::string ROBOTMATCH = (std::filesystem::path(VX_HOSTPLAYER).parent_path() / "robotmatch").string();
 
-// Forty game minutes at thirty times real time: both fire, both are hit, a
+// Eighty game minutes at thirty times real time: both fire, both are hit, a
 // ship is destroyed, a planet changes hands, and robotmatch finds the
 // copies in agreement (its status 0): places, owners, the ring, and each
 // side's losses counted as the other side's wins.  The match is played on
 // the real clock, so its course differs from run to run: these two, who
-// go home to mend before they are destroyed, destroyed no ship in one of
-// ten matches of twenty-five minutes, and one or two in each of four of
-// forty.
+// fire only when a shot would meet, destroyed one to seven ships (four on
+// average) in each of eight matches of forty minutes, and none in one
+// test run of forty; twice as long, a match without a destruction is
+// expected, by that average, about once in two thousand.
 TEST(robot, TwoRobotsFightAMatchOverTheLine)
 {
     tempdir root;
     program match(ROBOTMATCH, root.path(),
-                  {"--minutes", "40", "--clock", "30", "--seed", "11", "--dir", (root.path() / "match").string(),
+                  {"--minutes", "80", "--clock", "30", "--seed", "11", "--dir", (root.path() / "match").string(),
                    "--host-ship", "1,6,4,16", "--user-ship", "4,6,4,16"});
-    ASSERT_EQ(match.wait(std::chrono::seconds(240)), 0) << match.output();
+    ASSERT_EQ(match.wait(std::chrono::seconds(480)), 0) << match.output();
     const auto host = root.path() / "match/host", user = root.path() / "match/user";
     int deaths = 0, taken = 0;
     for (const auto &dir : {host, user}) {
