@@ -43,7 +43,9 @@ class Captain : public testing::Test {
 protected:
     void SetUp() override
     {
-        boot({"--headless", "--clock=fast"});
+        // A seed, so that where a destroyed ship is rebuilt is the same on
+        // every run rather than the time of day's.
+        boot({"--headless", "--clock=fast", "--seed", "1"});
         maketrigtables();
         resettwoships();
         universereadin();
