@@ -127,6 +127,10 @@ void setgraphicsmode(bool on);
 // The graphics pages, 640 x 350, one byte per pixel holding colour 0-15.
 constexpr int GRAFW = 640, GRAFH = 350;
 const uint8_t *visiblepage();          // nullptr unless in graphics mode
+// Whether outtextxy copies each string from its first drawing at that size
+// (the kit's way, and how it starts) or strokes it afresh every time: tests
+// compare the two.
+void copytext(bool on);
 
 // What the screen shows now as 640 x 350 pixels of colour 0-15, whichever
 // mode is active (the text screen in the 8 x 14 console font).
