@@ -185,6 +185,28 @@ unsigned sizeof_(const rect &r)
 
 uint8_t nibble(const uint8_t *row, long long x) { return x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4; }
 
+// Pixels from to last - 1 of a block's row onto the page from out on (where
+// pixel from goes), set or combined by exclusive-or, a byte of the block at
+// a time where both its pixels are wanted.  A byte of black leaves an
+// exclusive-or alone, and most of an icon is black.
+template <bool exclusive>
+void putrow(const uint8_t *row, long long from, long long last, uint8_t *out)
+{
+    const auto put = [&](long long x, uint8_t c) { exclusive ? out[x - from] ^= c : out[x - from] = c; };
+    long long x = from;
+    if (x < last && x % 2)
+        put(x, nibble(row, x)), ++x;
+    for (; x + 1 < last; x += 2) {
+        const uint8_t two = row[x / 2];
+        if (exclusive && !two)
+            continue;
+        put(x, uint8_t(two >> 4));
+        put(x + 1, uint8_t(two & 0x0F));
+    }
+    if (x < last)
+        put(x, nibble(row, x));
+}
+
 // The strokes of a string with its pen starting at x and its top at y, each
 // handed to segment as its two ends in pixels.  Each glyph starts at the
 // pen's exact position, so rounding does not pile up along a line of text.
@@ -507,11 +529,9 @@ void putimage(int left, int top, const void *block, int op)
         const uint8_t *row = in + HEADER + y * rowbytes(width);
         uint8_t *to = pg.data() + size_t(top + y) * W;
         if (op == XOR_PUT)
-            for (long long x = firstx; x < lastx; ++x)
-                to[left + x] ^= nibble(row, x);
+            putrow<true>(row, firstx, lastx, to + left + firstx);
         else
-            for (long long x = firstx; x < lastx; ++x)
-                to[left + x] = nibble(row, x);
+            putrow<false>(row, firstx, lastx, to + left + firstx);
         k.drawn[k.active].mark(int(top + y), int(left + firstx), int(left + lastx - 1));
     }
 }

@@ -2,6 +2,7 @@
 // exclusive-or, and clipping at the page's edges without reading or writing
 // a byte beyond the block or the page.
 #include <climits>
+#include <random>
 
 #include "graphics_page.h"
 
@@ -191,6 +192,38 @@ TEST_F(graphicskit, ImageblocksizeTellsWholeBlocksFromShortOnes)
     EXPECT_FALSE(imageblocksize(hostile, sizeof hostile, xsize, ysize));
     EXPECT_EQ(xsize, 255);
     EXPECT_EQ(ysize, 255);
+}
+
+// Blocks of odd and even widths, of random pixels with runs of black, put
+// anywhere across the edges onto a patterned page in either operation: each
+// pixel of the page is what the format says it must be.
+TEST_F(graphicskit, PutimageSetsEachPixelAsTheFormatSays)
+{
+    std::mt19937 random(11);
+    const auto upto = [&](int n) { return int(random() % unsigned(n)); };
+    for (int round = 0; round < 400; ++round) {
+        const int w = 1 + upto(40), h = 1 + upto(12);
+        std::vector<uint8_t> block(size_t(4 + h * ((w + 1) / 2)));
+        block[0] = uint8_t(w - 1), block[1] = 0, block[2] = uint8_t(h - 1), block[3] = 0;
+        for (size_t i = 4; i < block.size(); ++i)
+            block[i] = upto(3) == 0 ? 0 : uint8_t(random());
+        if (w % 2)   // a row of odd width ends in a zero nibble
+            for (int y = 0; y < h; ++y)
+                block[size_t(4 + y * ((w + 1) / 2) + w / 2)] &= 0xF0;
+        const int x = upto(pc::GRAFW + 60) - 50, y = upto(pc::GRAFH + 20) - 15;
+        const int op = upto(2) ? XOR_PUT : COPY_PUT;
+        cleardevice();
+        pattern(x - 3, y - 3, w + 6, h + 6);
+        std::vector<uint8_t> want = wholepage();
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                if (x + i >= 0 && x + i < pc::GRAFW && y + j >= 0 && y + j < pc::GRAFH) {
+                    uint8_t &p = want[size_t(y + j) * pc::GRAFW + size_t(x + i)];
+                    p = op == XOR_PUT ? p ^ blockpixel(block, i, j) : blockpixel(block, i, j);
+                }
+        putimage(x, y, block.data(), op);
+        ASSERT_EQ(wholepage(), want) << w << " x " << h << " at " << x << "," << y << (op == XOR_PUT ? " xor" : " copy");
+    }
 }
 
 } // namespace
