@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <iostream>
 #include <iterator>
@@ -22,6 +23,7 @@
 #include "platform/recorder.h"
 #include "platform/resident.h"
 #include "platform/textscreen.h"
+#include "platform/webhost.h"
 
 namespace pc {
 
@@ -134,6 +136,11 @@ void help()
         "  --replay FILE           run again from a recording, at the speed of --clock\n"
         "  --com1 DEV ... --com4 DEV  a real serial device behind that port\n",
         progname.c_str());
+    if (progname == "hostplayer")
+        std::printf(
+            "  --web [ADDR:]PORT       serve the page that plays the other side in a browser, and take\n"
+            "                          its call, on that port\n"
+            "  --web-dir DIR           where the page's files are (default: the build's build-web/web)\n");
     pc::residenthelp();
     std::printf(
         "  --fullscreen            start the window in full screen (Alt+Enter switches)\n"
@@ -260,6 +267,14 @@ void parse(int argc, char **argv, pc::options &o, residentgiven &given)
             o.replay = file();
         } else if (arg == "--listen") {
             listenoption(take(), o);
+        } else if (arg == "--web" && progname == "hostplayer") {
+            const std::string v = take();
+            std::string host, port;
+            if (!pc::modem::parselisten(v, host, port) || v.starts_with(':'))
+                usage("--web wants [ADDR:]PORT with a port from 1 to 65535 (an IPv6 ADDR in brackets), not '" + v + "'");
+            o.web = v;
+        } else if (arg == "--web-dir" && progname == "hostplayer") {
+            o.webdir = file();
         } else if (arg.size() == 6 && arg.starts_with("--com") && arg[5] >= '1' && arg[5] <= '4') {
             o.com[arg[5] - '1'] = take();
             if (o.com[arg[5] - '1'].empty())
@@ -289,9 +304,10 @@ void parse(int argc, char **argv, pc::options &o, residentgiven &given)
     if (!o.replay.empty()) {
         const bool ports = std::any_of(std::begin(o.com), std::end(o.com), [](const std::string &c) { return !c.empty(); });
         const bool ordered = std::any_of(given.begin(), given.end(), [](const auto &g) { return !pc::findresident(g.first)->kept; });
-        if (!o.record.empty() || !o.keys.empty() || o.seeded || ports || o.listen != pc::options{}.listen || ordered)
+        if (!o.record.empty() || !o.keys.empty() || o.seeded || ports || o.listen != pc::options{}.listen || !o.web.empty() ||
+            !o.webdir.empty() || ordered)
             usage("--replay takes its keys, seed, line and resident program from the recording: it goes with no "
-                  "--record, --keys, --seed, --listen, --comN" +
+                  "--record, --keys, --seed, --listen, --web, --comN" +
                   (own.empty() ? std::string() : ", " + pc::residentnames(false)));
         return;
     }
@@ -319,6 +335,24 @@ void loadkeys(const std::string &file)
         std::exit(2);
     }
     pc::usekeyscript(std::move(keys));
+}
+
+// The page and its call, from a thread beside the machine until the end.
+void serveweb(const pc::options &o)
+{
+    const std::filesystem::path dir = o.webdir.empty() ? pc::defaultwebdir() : std::filesystem::path(o.webdir);
+    std::string why;
+    if (!pc::startwebhost(o.web, dir, why)) {
+        std::fprintf(stderr, "%s: cannot serve the page on %s: %s\n", progname.c_str(), o.web.c_str(), why.c_str());
+        std::exit(2);
+    }
+    pc::onexit(pc::stopwebhost);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(dir / "index.html", ec))
+        std::fprintf(stderr, "%s: the page is not built (no %s): build it with make web\n", progname.c_str(),
+                     (dir / "index.html").c_str());
+    std::fprintf(stderr, "%s: the page is served on port %d: a friend opens http://THIS-HOST:%d/\n",
+                 progname.c_str(), pc::webhostport(), pc::webhostport());
 }
 
 } // namespace
@@ -365,6 +399,9 @@ void bootpc(int argc, char **argv, const char *name)
         loadkeys(o.keys);
     if (!o.record.empty())
         pc::startrecording(o.record, name, std::vector<std::string>(argv + 1, argv + argc), pc::starttickofday());
+
+    if (!o.web.empty())
+        serveweb(o);
 
     pc::setface(nullptr);
     if (!o.headless) {

@@ -4,6 +4,7 @@
 #include "platform/modem.h"
 
 #include "platform/pc.h"
+#include "platform/webhost.h"
 
 #include <algorithm>
 #include <cctype>
@@ -125,6 +126,9 @@ using addrlist = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
 } // namespace
 
 modem::modem(std::string listenat, realclock now) : listenat_(std::move(listenat)), now_(std::move(now)) {}
+
+// Gone, it answers no page either.
+modem::~modem() { answeringcalls(false); }
 
 void modem::service()
 {
@@ -630,22 +634,38 @@ void modem::hangup()
         startlistening();
 }
 
-// A caller arrives whenever the listener has one.  While it rings and
-// while the call is up the modem does not listen at all, so that other
-// callers are refused and their modems say BUSY; accepting and closing them
-// would have let them report CONNECT first.
+// A caller arrives whenever the listener has one, or a page's call is
+// handed over by the web server.  While it rings and while the call is up
+// the modem does not listen at all, so that other callers are refused and
+// their modems say BUSY; accepting and closing them would have let them
+// report CONNECT first.
 void modem::acceptcallers()
 {
-    if (!listener_ || state_ != state::idle)
+    if (!listener_ || state_ != state::idle) {
+        answeringcalls(false);
         return;
+    }
     descriptor caller(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-    if (!caller)
-        return;
+    if (caller) {
+        answeringcalls(false);
+        nodelay(caller.get());
+        const std::string from = peername(caller.get());
+        answer(std::move(caller), from);
+    } else if (incomingcall page; takeincomingcall(page)) {
+        answer(std::move(page.line), page.caller);
+    } else {
+        answeringcalls(true);
+    }
+}
+
+// A call has arrived on this connection: it rings from now on.
+void modem::answer(descriptor caller, std::string from)
+{
     listener_.reset();
     failed_ = ok;
     redialling_ = redialdue_ = false;   // a call that comes in ends one that went out
-    nodelay(caller.get());
     call_ = std::move(caller);
+    caller_ = std::move(from);
     state_ = state::ringing;
     rings_ = 0;
     // As on a telephone line the first ring comes a ring period after the
@@ -673,7 +693,7 @@ void modem::ringcaller()
     }
     if (answerat_ >= 0 && now >= answerat_) {
         answerat_ = -1;
-        goonline(peername(call_.get()));
+        goonline(caller_);
     }
 }
 

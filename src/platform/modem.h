@@ -27,6 +27,7 @@ public:
 
     // listenat: "[ADDR:]PORT" where S0=n answers calls.
     explicit modem(std::string listenat, realclock now = std::chrono::steady_clock::now);
+    ~modem() override;
     // The address and port of a listenat (host empty: every address); false
     // when it is no [ADDR:]PORT.
     static bool parselisten(const std::string &listenat, std::string &host, std::string &port);
@@ -61,6 +62,7 @@ private:
     bool silent() const;
 
     void acceptcallers();
+    void answer(descriptor caller, std::string from);
     void ringcaller();
     bool callergone() const;
     void trynextaddress();
@@ -83,6 +85,7 @@ private:
     descriptor call_;            // the caller ringing, the call being dialled, or the call up
     std::string peer_;           // who is on the call: the number dialled, or the caller's address
     std::string number_;         // the number being dialled, as HOST:PORT
+    std::string caller_;         // who rings: the caller's address, or the page that called
     double lastheard_ = 0;       // machine time in milliseconds of the last byte from the call
     double firstsent_ = -1;      // machine times of the call's first byte each way (-1: none yet)
     double firstheard_ = -1;

@@ -21,3 +21,10 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/fontdata.cpp
   COMMAND fontdata ${CMAKE_BINARY_DIR}/fontdata.cpp ${VX_STROKE_FONT} ${VX_CONSOLE_FONTS}
   DEPENDS fontdata ${VX_STROKE_FONT} ${VX_CONSOLE_FONTS} VERBATIM)
 target_sources(vx_platform PRIVATE ${CMAKE_BINARY_DIR}/fontdata.cpp)
+
+# The host's web server (webhost.cpp): Boost.Beast, header-only, on a
+# thread of its own.  The page's files are where the web build writes them.
+find_package(Boost 1.74 REQUIRED)
+find_package(Threads REQUIRED)
+target_link_libraries(vx_platform PRIVATE Boost::headers Threads::Threads)
+target_compile_definitions(vx_platform PRIVATE VX_WEBDIR="${CMAKE_SOURCE_DIR}/build-web/web")
