@@ -5,7 +5,7 @@ CHECK ?= build-check
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all build programs play play-user play-robot robot-match robot-long test test-replay-real deps test-deps bench hostile fuzz clean
+.PHONY: all build programs play play-user play-web play-robot robot-match robot-long test test-replay-real deps test-deps bench hostile fuzz clean
 
 all: build
 
@@ -32,6 +32,13 @@ play: programs
 play-user: programs
 	mkdir -p run-user
 	cd run-user && ../$(BUILD)/userplayer $(ARGS)
+
+# make play-web: the friend's page built (make web) and hostplayer in run/
+# serving it on WEBPORT, beside its modem's port.
+WEBPORT ?= 8080
+play-web: web programs
+	mkdir -p run
+	cd run && ../$(BUILD)/hostplayer --web $(WEBPORT) $(ARGS)
 
 # make play-robot: hostplayer in its window for you, and a headless robot
 # userplayer in run-robot/ that calls it (press Ctrl-D to take the call).

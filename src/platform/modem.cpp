@@ -128,7 +128,7 @@ using addrlist = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
 modem::modem(std::string listenat, realclock now) : listenat_(std::move(listenat)), now_(std::move(now)) {}
 
 // Gone, it answers no page either.
-modem::~modem() { answeringcalls(false); }
+modem::~modem() { answeringcalls(this, false); }
 
 void modem::service()
 {
@@ -642,19 +642,19 @@ void modem::hangup()
 void modem::acceptcallers()
 {
     if (!listener_ || state_ != state::idle) {
-        answeringcalls(false);
+        answeringcalls(this, false);
         return;
     }
     descriptor caller(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (caller) {
-        answeringcalls(false);
+        answeringcalls(this, false);
         nodelay(caller.get());
         const std::string from = peername(caller.get());
         answer(std::move(caller), from);
-    } else if (incomingcall page; takeincomingcall(page)) {
+    } else if (incomingcall page; takeincomingcall(this, page)) {
         answer(std::move(page.line), page.caller);
     } else {
-        answeringcalls(true);
+        answeringcalls(this, true);
     }
 }
 

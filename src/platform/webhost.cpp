@@ -429,7 +429,7 @@ void session::call()
 
 // The hand-over between the server's thread and the modem.
 std::mutex handover;
-bool answering = false;
+const void *answerer = nullptr;   // the modem that answers the pages, if one does
 std::optional<incomingcall> waiting;
 
 // After the hand-over, so that at exit its thread stops before the
@@ -460,30 +460,33 @@ void stopwebhost()
 
 int webhostport() { return theserver ? theserver->port() : 0; }
 
-void answeringcalls(bool on)
+void answeringcalls(const void *modem, bool on)
 {
     std::optional<incomingcall> dropped;   // closed outside the lock
     const std::lock_guard<std::mutex> lock(handover);
-    answering = on;
-    if (!on)
+    if (on && !answerer)
+        answerer = modem;
+    if (!on && answerer == modem) {
+        answerer = nullptr;
         dropped.swap(waiting);
+    }
 }
 
-bool takeincomingcall(incomingcall &call)
+bool takeincomingcall(const void *modem, incomingcall &call)
 {
     const std::lock_guard<std::mutex> lock(handover);
-    if (!waiting)
+    if (answerer != modem || !waiting)
         return false;
     call = std::move(*waiting);
     waiting.reset();
-    answering = false;
+    answerer = nullptr;
     return true;
 }
 
 bool handincall(descriptor &line, const std::string &caller)
 {
     const std::lock_guard<std::mutex> lock(handover);
-    if (!answering || waiting)
+    if (!answerer || waiting)
         return false;
     waiting = incomingcall{std::move(line), caller};
     return true;

@@ -23,19 +23,20 @@ void stopwebhost();
 // The port it serves on (0 when it does not).
 int webhostport();
 
-// The hand-over of a call from the server's thread to the modem.  The
-// modem says at every service whether it would take a caller now (as its
-// own port accepts one); a call handed in while it does waits until the
-// modem takes it, and one still waiting when it stops is dropped, as a
-// caller queued at a port that closes.
-void answeringcalls(bool answering);
+// The hand-over of a call from the server's thread to the modem.  A modem
+// says at every service whether it would take a caller now (as its own port
+// accepts one); the pages' calls go to the first that does, until it stops.
+// A call handed in while it answers waits until the modem takes it, and one
+// still waiting when it stops is dropped, as a caller queued at a port that
+// closes.
+void answeringcalls(const void *modem, bool answering);
 struct incomingcall {
     descriptor line;     // the modem's end of the call
     std::string caller;  // who called, for the window's title
 };
 // Takes the call waiting, if there is one, and stops answering: the next
 // caller is busy until the modem answers again.
-bool takeincomingcall(incomingcall &call);
+bool takeincomingcall(const void *modem, incomingcall &call);
 // From the server: false (line left with the caller) when the modem is not
 // answering or another call waits already.
 bool handincall(descriptor &line, const std::string &caller);

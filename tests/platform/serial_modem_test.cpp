@@ -22,6 +22,7 @@
 #include "platform/pc.h"
 #include "platform/serial.h"
 #include "platform/textscreen.h"
+#include "platform/webhost.h"
 #include "support/programs.h"
 
 namespace {
@@ -803,3 +804,79 @@ TEST_F(modemtest, CannotAnswerWhereThereIsNoSuchAddress)
 }
 
 } // namespace
+
+namespace {
+
+// A page's call as the web server hands it over: the modem's end of a
+// socket pair (the other end the page's side), and who called.
+struct pagecall {
+    int page = -1;
+    bool handed = false;
+    pagecall()
+    {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends) != 0)
+            return;
+        page = ends[0];
+        pc::descriptor modemend(ends[1]);
+        handed = pc::handincall(modemend, "page from 192.0.2.7");
+    }
+    ~pagecall()
+    {
+        if (page >= 0)
+            close(page);
+    }
+};
+
+} // namespace
+
+// A page's call rings and is answered as a caller at the modem's port is;
+// the window names the page.  While it is on the line (and once it has
+// been, until the program sets the modem up again) no other page or
+// caller gets through.
+TEST_F(modemtest, APagesCallRingsAndIsAnsweredAsACallerAtThePort)
+{
+    EXPECT_FALSE(pagecall().handed) << "no modem answers yet";
+    open(0);
+    open(1);
+    command(0, "ATE0V0S0=1");
+    command(1, "ATE0V0");
+    delay(50);   // the machine is serviced: the modem answers from now on
+    pagecall first;
+    ASSERT_TRUE(first.handed);
+    const heard h = hear({0}, [](const heard &sofar) { return joined(sofar[0]).find('1') != std::string::npos; });
+    EXPECT_EQ(joined(h[0]), "2\r1\r");
+    EXPECT_EQ(pc::titlestate(), "connected to page from 192.0.2.7");
+    EXPECT_FALSE(pagecall().handed) << "a second page while the call is up";
+    ASSERT_EQ(hmdial(1, ("127.0.0.1:" + std::to_string(port)).c_str()), 0);
+    EXPECT_EQ(joined(hear({1}, [](const heard &sofar) { return !sofar[0].empty(); })[0]), "7\r")
+        << "a caller at the port while a page's call is up";
+
+    ASSERT_EQ(write(first.page, "from the page", 13), 13);
+    EXPECT_EQ(joined(hear({0}, [](const heard &sofar) { return joined(sofar[0]).size() >= 13; })[0]),
+              "from the page");
+    ASSERT_EQ(asiputb(0, "to the page", 11), 11);
+    std::string got;
+    for (auto until = steady_clock::now() + std::chrono::seconds(10); got.size() < 11 && steady_clock::now() < until;) {
+        delay(50);
+        char buf[64];
+        const ssize_t n = read(first.page, buf, sizeof buf);
+        if (n > 0)
+            got.append(buf, size_t(n));
+    }
+    EXPECT_EQ(got, "to the page");
+
+    // The page leaves: NO CARRIER, and the next page is busy until the
+    // program sets the modem to answer again.
+    close(first.page);
+    first.page = -1;
+    EXPECT_EQ(joined(hear({0}, [](const heard &sofar) { return !sofar[0].empty(); })[0]), "3\r");
+    delay(50);
+    EXPECT_FALSE(pagecall().handed) << "one call to a set-up";
+    EXPECT_EQ(command(0, "ATS0=1"), "0\r");
+    delay(50);
+    pagecall next;
+    EXPECT_TRUE(next.handed);
+    EXPECT_EQ(joined(hear({0}, [](const heard &sofar) { return joined(sofar[0]).find('1') != std::string::npos; })[0]),
+              "2\r1\r");
+}

@@ -26,6 +26,9 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
 
+// The modem that the test plays, as the hand-over knows it.
+const int modem = 0;
+
 constexpr auto PATIENCE = std::chrono::seconds(30);   // a guard only: every wait ends on what it waits for
 
 int connectto(int port)
@@ -118,7 +121,7 @@ protected:
     }
     void TearDown() override
     {
-        pc::answeringcalls(false);
+        pc::answeringcalls(&modem, false);
         pc::stopwebhost();
     }
 
@@ -359,7 +362,7 @@ TEST_F(webserver, APagesCallReachesTheModemOnlyWhileItAnswers)
         EXPECT_NE(body(busy).find("busy"), std::string::npos) << busy;
     }
 
-    pc::answeringcalls(true);
+    pc::answeringcalls(&modem, true);
     page first;
     ASSERT_TRUE(first.call(port, ec)) << ec.message();
     {
@@ -368,7 +371,7 @@ TEST_F(webserver, APagesCallReachesTheModemOnlyWhileItAnswers)
         EXPECT_NE(body(busy).find("busy"), std::string::npos) << busy;
     }
     pc::incomingcall call;
-    ASSERT_TRUE(pc::takeincomingcall(call));
+    ASSERT_TRUE(pc::takeincomingcall(&modem, call));
     EXPECT_EQ(call.caller, "page from 127.0.0.1");
     {
         const std::string busy = refusedcall(port);
@@ -399,24 +402,31 @@ TEST_F(webserver, APagesCallReachesTheModemOnlyWhileItAnswers)
 
     // A call dropped before the modem took it is hung up too, when the
     // modem stops answering.
-    pc::answeringcalls(true);
+    pc::answeringcalls(&modem, true);
     page dropped;
     ASSERT_TRUE(dropped.call(port, ec)) << ec.message();
-    pc::answeringcalls(false);
+    pc::answeringcalls(&modem, false);
     beast::flat_buffer b;
     dropped.ws.read(b, ec);
     EXPECT_EQ(ec, websocket::error::closed) << ec.message();
 }
 
-TEST_F(webserver, TheHostHangingUpClosesThePagesWebSocket)
+// The modem answers, the page calls, the modem takes the call.
+void answered(int port, page &p, pc::incomingcall &call)
 {
-    pc::answeringcalls(true);
-    page p;
+    pc::answeringcalls(&modem, true);
     beast::error_code ec;
     ASSERT_TRUE(p.call(port, ec)) << ec.message();
+    ASSERT_TRUE(pc::takeincomingcall(&modem, call));
+}
+
+TEST_F(webserver, TheHostHangingUpClosesThePagesWebSocket)
+{
+    page p;
     pc::incomingcall call;
-    ASSERT_TRUE(pc::takeincomingcall(call));
+    ASSERT_NO_FATAL_FAILURE(answered(port, p, call));
     call.line.reset();
+    beast::error_code ec;
     beast::flat_buffer b;
     p.ws.read(b, ec);
     EXPECT_EQ(ec, websocket::error::closed) << ec.message();
@@ -443,12 +453,10 @@ TEST_F(webserver, AMessageThatIsNoLineByteEndsTheCall)
     };
     for (const breach &c : table) {
         SCOPED_TRACE(c.what);
-        pc::answeringcalls(true);
         page p;
-        beast::error_code ec;
-        ASSERT_TRUE(p.call(port, ec)) << ec.message();
         pc::incomingcall call;
-        ASSERT_TRUE(pc::takeincomingcall(call));
+        ASSERT_NO_FATAL_FAILURE(answered(port, p, call));
+        beast::error_code ec;
         p.ws.text(c.text);
         p.ws.write(net::buffer(std::string(c.size, 'A')), ec);
         beast::flat_buffer b;
