@@ -340,6 +340,11 @@ void loadkeys(const std::string &file)
 // The page and its call, from a thread beside the machine until the end.
 void serveweb(const pc::options &o)
 {
+    std::string webhost, webport, modemhost, modemport;
+    pc::modem::parselisten(o.web, webhost, webport);
+    pc::modem::parselisten(o.listen, modemhost, modemport);
+    if (webport == modemport)
+        usage("--web wants a port of its own: the modem answers on " + modemport + " (--listen)");
     const std::filesystem::path dir = o.webdir.empty() ? pc::defaultwebdir() : std::filesystem::path(o.webdir);
     std::string why;
     if (!pc::startwebhost(o.web, dir, why)) {
