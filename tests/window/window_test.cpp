@@ -18,6 +18,7 @@
 #include "platform/window/window.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
+#include "support/webrelay.h"
 #include "window/xserver.h"
 
 namespace {
@@ -418,6 +419,34 @@ TEST_F(window, TheTitleTellsTheLineAtEachStage)
 
     x->type(userwin, "Escape Escape");
     EXPECT_EQ(user->wait(std::chrono::seconds(20)), 0) << "a confirmed ESC leaves at once: " << user->output();
+}
+
+// A page's call (here the user's program through a relay that carries its
+// line as a browser's page does) is named in the host's title.
+TEST_F(window, TheTitleNamesThePageThatCalled)
+{
+    const int listenport = freeport(), webport = freeport();
+    auto host = play({{"SDL_AUDIODRIVER", "dummy"}}, {"--clock=10", "--listen", "127.0.0.1:" + std::to_string(listenport),
+                                                      "--web", "127.0.0.1:" + std::to_string(webport)});
+    ASSERT_FALSE(id.empty());
+    const std::string hostwin = id;
+    x->type(hostwin, "ctrl+d");
+    x->type(hostwin, "1 Return 2400 Return");
+    const std::string waiting = "hostplayer - Vextara - waiting for a call on port " + std::to_string(listenport) + GIVESUP;
+    ASSERT_EQ(x->awaittitle(hostwin, [&](const std::string &t) { return t == waiting; }, std::chrono::seconds(30)), waiting);
+
+    const relay line(webport);
+    writekeys(dir.path() / "user.keys", "Enter \"4\" Enter \"5\" Enter \"10\" Enter \"10\" Enter n\n"
+                                        "@100 C-d \"1\" Enter \"2400\" Enter \"127.0.0.1:" +
+                                            std::to_string(line.port()) + "\" Enter\n@100000 Esc Esc\n");
+    program user(VX_USERPLAYER, dir.path() / "user",
+                 {"--headless", "--clock=10", "--keys", (dir.path() / "user.keys").string()});
+    const std::string connected = "hostplayer - Vextara - connected to page from 127.0.0.1";
+    EXPECT_EQ(x->awaittitle(hostwin, [&](const std::string &t) { return t == connected; }, std::chrono::seconds(60)),
+              connected)
+        << user.output();
+    x->type(hostwin, "Escape Escape");
+    EXPECT_EQ(host->wait(std::chrono::seconds(20)), 0) << host->output();
 }
 
 // The window's name is one that X clients of every kind read, in the C
