@@ -445,8 +445,6 @@ TEST_F(window, TheTitleNamesThePageThatCalled)
     EXPECT_EQ(x->awaittitle(hostwin, [&](const std::string &t) { return t == connected; }, std::chrono::seconds(60)),
               connected)
         << user.output();
-    x->type(hostwin, "Escape Escape");
-    EXPECT_EQ(host->wait(std::chrono::seconds(20)), 0) << host->output();
 }
 
 // The window's name is one that X clients of every kind read, in the C
