@@ -335,10 +335,14 @@ void session::onrequest(beast::error_code ec)
     std::string_view target(req.target().data(), req.target().size());
     target = target.substr(0, target.find('?'));
     if (websocket::is_upgrade(req)) {
-        if (target == LINEPATH)
-            call();
-        else
+        if (target != LINEPATH)
             refuse(http::status::not_found, "Nothing is here.\n");
+        else if (req[http::field::sec_websocket_version] != "13" || req[http::field::sec_websocket_key].empty())
+            // Refused before the modem hears of it: a call it could not make
+            // would have rung for nothing.
+            refuse(http::status::bad_request, "The line is a WebSocket of version 13.\n");
+        else
+            call();
         return;
     }
     if (req.method() != http::verb::get && req.method() != http::verb::head) {

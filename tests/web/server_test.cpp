@@ -223,16 +223,27 @@ TEST_F(webserver, RefusesHostileRequestsAndServesOn)
          }() + "\r\n", 431},
         {"a body", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", 413},
         {"a bad length", "GET / HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n", 400},
+        {"a WebSocket of another version",
+         "GET /line HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+         "Sec-WebSocket-Version: 8\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+         400},
+        {"a WebSocket without its key",
+         "GET /line HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+         "Sec-WebSocket-Version: 13\r\n\r\n",
+         400},
         {"a WebSocket elsewhere",
          "GET /index.html HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
          "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
          404},
     };
+    pc::answeringcalls(&modem, true);
     for (const hostile &c : table) {
         SCOPED_TRACE(c.what);
         const std::string answer = roundtrip(port, c.request);
         EXPECT_EQ(status(answer), c.status) << answer;
         EXPECT_EQ(status(get(port, "/")), 200) << "the server serves on";
+        pc::incomingcall call;
+        EXPECT_FALSE(pc::takeincomingcall(&modem, call)) << "the modem heard of it";
     }
     // A connection that sends half a request and stops is closed in time;
     // meanwhile others are served.
