@@ -93,6 +93,7 @@ bench: build
 	$(BUILD)/bench_link
 	$(BUILD)/bench_robot
 	$(BUILD)/bench_alone
+	$(BUILD)/bench_web
 
 # Every fuzz target at once for an hour (FUZZSECS), one core each, in
 # FUZZOUT; make test runs each for a few seconds only.
