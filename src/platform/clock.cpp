@@ -8,8 +8,8 @@
 #include "platform/clock.h"
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
-#include <thread>
 
 #include "platform/pc.h"
 #include "platform/recorder.h"
@@ -49,10 +49,28 @@ int64_t now()
 int64_t tickindex(int64_t t) { return (clk.dayoffset + t) / PERTICK; }
 int64_t nextboundary(int64_t t) { return (tickindex(t) + 1) * PERTICK - clk.dayoffset; }
 
-void sleepunits(int64_t units)
+// The host's time at which the real clocks reach machine time t: rounded
+// up, so that a wait to it never ends just short of it.
+pc::hostclock::time_point hostat(int64_t t)
 {
-    if (units > 0)
-        std::this_thread::sleep_for(std::chrono::duration<double>(double(units) / (double(PERSECOND) * factor())));
+    const double ns = std::ceil(double(t) * 1e9 / (double(PERSECOND) * factor()));
+    return clk.on + std::chrono::nanoseconds(int64_t(ns) + 1);
+}
+
+// A wait the devices and the window may cut short: it services the machine
+// each time they do, inside the wait, and goes on to t.
+void waituntil(int64_t t)
+{
+    for (int64_t n = now(); n < t; n = now()) {
+        if (pc::servicing()) {
+            pc::wait(hostat(t), pc::wakeon::deadline);
+            continue;
+        }
+        if (pc::wait(hostat(t))) {
+            const pc::waitscope waiting;
+            pc::service();
+        }
+    }
 }
 
 // The fast clock moves to t one tick boundary at a time, so that the tick
@@ -67,15 +85,13 @@ void advanceto(int64_t t)
     clk.virtualnow = t;
 }
 
-// Real waits sleep in short slices, servicing the machine between them so
-// that the serial ports and the window stay alive.
+// A real wait services the machine at every tick on the way (the tick hook
+// runs there) and whenever a line or the window wakes it.
 void sleepuntil(int64_t t)
 {
     const pc::waitscope waiting;
-    constexpr auto slice = std::chrono::milliseconds(5);
     for (int64_t n = now(); n < t; n = now()) {
-        const auto left = std::chrono::duration<double>(double(t - n) / (double(PERSECOND) * factor()));
-        std::this_thread::sleep_for(std::min<std::chrono::duration<double>>(left, slice));
+        waituntil(std::min(t, nextboundary(n)));
         pc::service();
     }
 }
@@ -154,8 +170,15 @@ void holdup(int32_t ticks)
     const int64_t units = int64_t(ticks) * PERTICK;
     if (fast())
         clk.virtualnow += units;
-    else
-        sleepunits(units);
+    else if (units > 0)
+        wait(hostat(now() + units), wakeon::deadline);
+}
+
+hostclock::time_point nexttickdue()
+{
+    if (fast() || replaying())
+        return hostclock::now() + std::chrono::milliseconds(1);
+    return hostat(nextboundary(now()));
 }
 
 void waitnexttick()
@@ -169,8 +192,7 @@ void waitnexttick()
         advanceto(b);
         return;
     }
-    for (int64_t n = now(); n < b; n = now())
-        sleepunits(b - n);
+    waituntil(b);
 }
 
 } // namespace pc

@@ -64,10 +64,15 @@ struct kit : settings {
     std::array<drawnspans, 2> drawn;
 };
 kit k;
+std::array<uint64_t, 2> changes{};   // writes to each page, for the faces
+
+// Something is drawn on the active page.
+void touched() { ++changes[k.active]; }
 
 // Clearing touches only what was drawn: a frame's page is mostly black.
 void clearpage(int p)
 {
+    ++changes[p];
     drawnspans &d = k.drawn[p];
     for (int y = 0; y < H; ++y)
         if (d.left[y] <= d.right[y])
@@ -449,6 +454,7 @@ void setvisualpage(int p)
     pc::service();
     if (p == 0 || p == 1)
         k.visual = p;
+    pc::flipped();
 }
 
 void cleardevice()
@@ -466,18 +472,21 @@ void setcolor(int color)
 void putpixel(int x, int y, int color)
 {
     pc::service();
+    touched();
     plot(x, y, uint8_t(color & 0x0F));
 }
 
 void line(int x1, int y1, int x2, int y2)
 {
     pc::service();
+    touched();
     drawline(x1, y1, x2, y2, k.colour);
 }
 
 void circle(int x, int y, int radius)
 {
     pc::service();
+    touched();
     if (radius == 0)
         plot(x, y, k.colour);
     else if (radius > 0)
@@ -518,6 +527,7 @@ void getimage(int left, int top, int right, int bottom, void *block)
 void putimage(int left, int top, const void *block, int op)
 {
     pc::service();
+    touched();
     if (!block || (op != COPY_PUT && op != XOR_PUT))
         return;
     const auto *in = static_cast<const uint8_t *>(block);
@@ -567,6 +577,7 @@ void setusercharsize(int multx, int divx, int multy, int divy)
 void outtextxy(int x, int y, const char *text)
 {
     pc::service();
+    touched();
     if (!text)
         return;
     const double sx = (k.textsize == USER_CHAR_SIZE ? k.userx : k.textsize / 4.0) * PIXELSPERUNIT;
@@ -589,5 +600,9 @@ namespace pc {
 const uint8_t *visiblepage() { return graphicsmode() ? k.pages[k.visual].data() : nullptr; }
 
 void copytext(bool on) { textcache::c.on = on; }
+
+int visualpage() { return k.visual; }
+
+uint64_t pagechanges(int page) { return changes[size_t(page & 1)]; }
 
 } // namespace pc

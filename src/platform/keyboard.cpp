@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/machine.h"
 #include "platform/pc.h"
@@ -31,6 +30,9 @@ FILE *keyrecord = nullptr;   // a resident program's record of the keystrokes
 int (*keyfilter)(uint16_t) = nullptr;   // a resident program's, on a person's keys
 void (*keyentered)(uint16_t) = nullptr;   // and told of each that entered the buffer
 constexpr int PROMPTWAIT = 18;
+// A tick's real time, which a player at the window on the fast clock waits
+// for a key before the clock moves on.
+constexpr auto FASTTICK = std::chrono::milliseconds(55);
 int promptwait = PROMPTWAIT;
 
 int consolebyte = -1;     // getch: the scan code still owed after a 0
@@ -176,11 +178,21 @@ void waitforkey()
     }
     if (currentface()) {
         // A player at the window: in the fast clock a tick passes for each
-        // real one, the real clocks run by themselves.
-        const bool fastclock = settings().clock == clockmode::fast;
-        std::this_thread::sleep_for(std::chrono::milliseconds(fastclock ? 55 : 5));
-        if (fastclock)
+        // real one, the real clocks run by themselves.  The window's events
+        // end the wait at once.
+        if (settings().clock != clockmode::fast) {
+            wait(nexttickdue());
+            service();
+            return;
+        }
+        static hostclock::time_point tickdue;
+        if (tickdue <= hostclock::now() - FASTTICK)
+            tickdue = hostclock::now() + FASTTICK;
+        wait(tickdue);
+        if (hostclock::now() >= tickdue) {
+            tickdue += FASTTICK;
             waitnexttick();
+        }
         service();
         return;
     }

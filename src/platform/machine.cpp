@@ -39,10 +39,12 @@ bool inservice = false;
 int32_t tickserviced = 0;   // ticks whose 1Ch interrupt has run
 std::string busywith;       // pcactivity's text
 bool toldstderr = false;    // the ending's message is on standard error already
-std::chrono::steady_clock::time_point lastpresent;
+int32_t presentedtick = -1;   // the tick at which the face last looked for changes
+std::chrono::steady_clock::time_point lastflip;
 
-// The window is redrawn at most this often; the game may draw much faster.
-constexpr auto presentperiod = std::chrono::milliseconds(15);
+// On the fast clock the game may flip far faster than a window can show:
+// a flip there is shown at most this often (the next wait shows the last).
+constexpr auto fastflipperiod = std::chrono::milliseconds(15);
 
 } // namespace
 
@@ -76,6 +78,21 @@ int32_t ticksserviced() { return tickserviced; }
 void onservice(void (*fn)()) { servicefns.push_back(fn); }
 void onexit(std::function<void()> fn) { exitfns.push_back(std::move(fn)); }
 
+bool servicing() { return inservice; }
+
+void flipped()
+{
+    if (!theface)
+        return;
+    if (settings().clock == clockmode::fast) {
+        const auto t = std::chrono::steady_clock::now();
+        if (t - lastflip < fastflipperiod)
+            return;
+        lastflip = t;
+    }
+    theface->present();
+}
+
 waitcall previouscall() { return previous; }
 void setpreviouscall(waitcall c) { previous = c; }
 
@@ -96,9 +113,9 @@ void service()
         fn();
     if (theface) {
         theface->poll();
-        const auto t = std::chrono::steady_clock::now();
-        if (t - lastpresent >= presentperiod) {
-            lastpresent = t;
+        // What a busy program changed shows by the next tick.
+        if (tickserviced != presentedtick) {
+            presentedtick = tickserviced;
             theface->present();
         }
     }

@@ -203,6 +203,10 @@ int modem::waitfd() const
     return state_ == state::online ? call_.get() : -1;
 }
 
+// Online, what arrives comes through the call's socket; otherwise recv
+// hands over the modem's own words and reads nothing.
+bool modem::pending() const { return state_ != state::online || !said_.empty(); }
+
 serialline::status modem::linestate() const
 {
     switch (state_) {

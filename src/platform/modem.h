@@ -36,6 +36,7 @@ public:
     std::size_t send(const char *bytes, std::size_t n) override;
     std::size_t recv(char *bytes, std::size_t room) override;
     int waitfd() const override;
+    bool pending() const override;
     status linestate() const override;
     void programwaits() override;
 

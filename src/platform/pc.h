@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/wait.h"
+
 struct residentoption;
 
 namespace pc {
@@ -73,6 +75,12 @@ enum class waitcall { none, tickread, emptypoll };
 waitcall previouscall();
 void setpreviouscall(waitcall c);
 void waitnexttick();               // until the tick count next changes
+// When on the host's clock the machine's next tick falls due; on the fast
+// clock, whose time moves only as the program waits, a millisecond from now.
+hostclock::time_point nexttickdue();
+// Whether the machine is inside its service now (a wait there cannot
+// service it, so only its deadline ends it).
+bool servicing();
 // A stretch of that many ticks in which the program makes no platform call
 // (held up by the system, or busy): the fast clock jumps over it, the real
 // clocks sleep it, and the next platform call catches up the ticks.
@@ -133,6 +141,14 @@ const uint8_t *visiblepage();          // nullptr unless in graphics mode
 // (the kit's way, and how it starts) or strokes it afresh every time: tests
 // compare the two.
 void copytext(bool on);
+int visualpage();                      // the page shown in graphics mode
+
+// Change counts, bumped wherever the text memory (with the cursor and the
+// mode) or a graphics page is written: a face redraws only when they move.
+uint64_t textchanges();
+uint64_t pagechanges(int page);
+// The page shown has just changed (or been shown again): the face shows it.
+void flipped();
 
 // What the screen shows now as 640 x 350 pixels of colour 0-15, whichever
 // mode is active (the text screen in the 8 x 14 console font).
@@ -141,12 +157,16 @@ void renderscreen(std::vector<uint8_t> &pixels);
 extern const uint8_t egapalette[16][3];
 
 // A window, when the machine has one: it shows renderscreen() and delivers
-// keystrokes.  The headless face has none.  service() polls it every time
-// and has it present the screen at most every 15 ms.
+// keystrokes.  The headless face has none.  service() polls it every time;
+// it presents the screen after a flip, at a tick, and before the machine
+// waits, and only when the change counts say the screen changed.
 struct face {
     virtual ~face() = default;
     virtual void poll() = 0;                 // events, keys into the BIOS buffer
-    virtual void present() = 0;              // show what the screen holds now
+    virtual void present() = 0;              // show what the screen holds now, if it changed
+    // The descriptors on which its events arrive, for the machine's wait;
+    // true when events are waiting already.
+    virtual bool wakeups(std::vector<wakeup> &) { return false; }
     virtual void playtone(unsigned hz) = 0;  // 0 for silence
     // At an ending with something on the screen: show it, the title saying
     // "press any key to close", until a key is pressed or the window is

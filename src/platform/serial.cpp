@@ -10,13 +10,13 @@
 #include "platform/pc.h"
 #include "platform/recorder.h"
 #include "platform/serialdevice.h"
+#include "platform/wait.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -112,6 +112,12 @@ struct port {
     std::size_t lastcount = SIZE_MAX;
     unsigned long lastpump = 0;
     unsigned unchanged = 0;
+    // The tick at which the line was last read: a line is read when its
+    // descriptor is ready, in the machine's waits, and once a tick besides.
+    int32_t readtick = -1;
+    // Its descriptor was ready and gave nothing (a device hung up): it no
+    // longer wakes the machine until bytes come again.
+    bool deaf = false;
 };
 
 std::array<port, PORTS> ports;
@@ -138,7 +144,7 @@ port *openport(int p)
 // by the kit, at opening, so its dynamic type is not checked again at each
 // of these calls: under the sanitizers that check was much of the pump's
 // own time.
-__attribute__((no_sanitize("vptr"))) void pump(port &pt)
+__attribute__((no_sanitize("vptr"))) void pump(port &pt, bool read = false)
 {
     pt.line->service();
     while (!pt.tx.empty()) {
@@ -148,16 +154,57 @@ __attribute__((no_sanitize("vptr"))) void pump(port &pt)
         if (sent < bytes.n)
             break;
     }
+    // Asking a quiet socket at every platform call would cost a system call
+    // each time for nothing.
+    int fd = -1;
+    bool ready = false;
+    if (!read && !pt.line->pending()) {
+        fd = pt.line->waitfd();
+        ready = fd >= 0 && pc::readable(fd);
+        if (fd >= 0 && !ready && !pc::inwait() && pt.readtick == pc::ticksserviced())
+            return;
+    }
+    pt.readtick = pc::ticksserviced();
+    bool drained = false, got_any = false;
     while (!pt.rx.full()) {
         const auto to = pt.rx.back();
         const std::size_t got = pt.line->recv(to.at, to.n);
-        if (got == 0)
+        if (got == 0) {
+            drained = true;
             break;
+        }
+        got_any = true;
         pt.rx.commit(got);
         pc::taparrived(int(&pt - ports.data()), to.at, got);
-        if (got < to.n)
+        if (got < to.n) {
+            drained = true;
             break;
+        }
     }
+    if (got_any)
+        pt.deaf = false;
+    else if (ready)
+        pt.deaf = true;
+    if (drained && fd >= 0)
+        pc::drained(fd);
+}
+
+// What can wake the machine from its wait: bytes arriving on a line, and
+// room on a line that has bytes still to send.
+bool linewakeups(std::vector<pc::wakeup> &fds)
+{
+    for (const port &pt : ports) {
+        if (!pt.line)
+            continue;
+        const int fd = pt.line->waitfd();
+        if (fd < 0)
+            continue;
+        if (!pt.deaf && !pt.rx.full())
+            fds.push_back({fd, false});
+        if (!pt.tx.empty())
+            fds.push_back({fd, true});
+    }
+    return false;
 }
 
 void pumpall()
@@ -168,14 +215,14 @@ void pumpall()
             pump(pt);
 }
 
-// A program spinning on getrxcnt waits on the line for a millisecond
-// instead of burning the processor; it wakes as soon as bytes arrive.
-void waitforline(const port &pt)
+// A program spinning on getrxcnt waits on the line until the next tick
+// (on the fast clock a millisecond) instead of burning the processor; it
+// wakes as soon as bytes arrive.
+void waitforline()
 {
     if (pc::replaying())
         return;
-    pollfd p{pt.line->waitfd(), POLLIN, 0};
-    ::poll(&p, p.fd >= 0 ? 1 : 0, 1);
+    pc::wait(pc::nexttickdue(), pc::servicing() ? pc::wakeon::deadline : pc::wakeon::anything);
 }
 
 // A closed port is as new, but its buffers keep their storage for the next
@@ -272,6 +319,7 @@ int asiopen(int p, int mode, unsigned rxsize, unsigned txsize, long baud,
     static bool pumping = false;   // one service for all ports, from the first opening on
     if (!pumping) {
         pc::onservice(pumpall);
+        pc::onwake(linewakeups);
         pumping = true;
     }
     port &pt = ports[p];
@@ -370,8 +418,8 @@ unsigned getrxcnt(int p)
     else
         pt->unchanged = 0;
     if (pt->unchanged >= 2) {
-        waitforline(*pt);
-        pump(*pt);
+        waitforline();
+        pump(*pt, true);
     }
     pt->lastpump = pumps;
     pt->lastcount = pt->rx.size();

@@ -20,6 +20,7 @@ public:
     std::size_t send(const char *bytes, std::size_t n) override;
     std::size_t recv(char *bytes, std::size_t room) override;
     int waitfd() const override { return fd_.get(); }
+    bool pending() const override { return false; }
 
 private:
     descriptor fd_;

@@ -56,6 +56,10 @@ public:
     virtual std::size_t recv(char *bytes, std::size_t room) = 0;
     // A descriptor that becomes readable when bytes may arrive, or -1.
     virtual int waitfd() const = 0;
+    // Whether recv may deliver bytes that the descriptor does not announce
+    // (the line's own words, or a line without a descriptor): the kit then
+    // asks it at every service, and otherwise when the descriptor is ready.
+    virtual bool pending() const { return true; }
 
     // The call's state in a few words for the window's title ("" when there
     // is nothing to tell), and whether the call is up and talking.

@@ -25,6 +25,7 @@ struct screen {
     bool graphics = false;
     bool midline = false;    // the copy on standard output has an unfinished line
     bool quiet = false;      // not copied (the echo of a line being edited)
+    uint64_t changes = 0;    // writes to the cells, the cursor or the mode, for the faces
 };
 screen scr;
 
@@ -62,6 +63,7 @@ void utf8(char32_t c, std::string &out)
 
 void blank(int from, int to)
 {
+    ++scr.changes;
     for (int i = from; i < to; ++i)
         scr.cells[i] = {' ', scr.attr};
 }
@@ -96,6 +98,7 @@ enum class lineend { down, newline };
 // plain (DOS) text, where it starts a new line.
 void write(std::string_view text, lineend nl)
 {
+    ++scr.changes;
     std::string out;
     for (const char c : text) {
         switch (c) {
@@ -189,6 +192,7 @@ void gotoxy(int x, int y)
         endline();
     scr.col = x - 1;
     scr.row = y - 1;
+    ++scr.changes;
 }
 
 // Colours 0-15 with 128 for blinking; the background takes 0-7.
@@ -266,6 +270,7 @@ void setcursorshape(int start, int end)
     pc::service();
     scr.shapestart = start & 0xFF;
     scr.shapeend = end & 0xFF;
+    ++scr.changes;
 }
 
 namespace pc {
@@ -291,15 +296,20 @@ void setgraphicsmode(bool on)
     if (scr.graphics && !on)
         endline();
     scr.graphics = on;
+    ++scr.changes;
 }
 
 void endtextcopy() { endline(); }
 
 void resettextscreen()
 {
+    const uint64_t changes = scr.changes;   // counts only go up: a face compares them
     scr = screen{};
+    scr.changes = changes;
     blank(0, COLS * ROWS);
 }
+
+uint64_t textchanges() { return scr.changes; }
 
 char32_t cp437(uint8_t ch)
 {

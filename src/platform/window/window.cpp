@@ -81,6 +81,38 @@ bool windowmanaged([[maybe_unused]] SDL_Window *win)
 #endif
 }
 
+// The descriptor of the display's connection, on which its events arrive.
+int connectionof([[maybe_unused]] SDL_Window *win)
+{
+#ifdef VX_X11
+    Display *display;
+    Window xwin;
+    if (xwindowof(win, display, xwin))
+        return ConnectionNumber(display);
+#endif
+    return -1;
+}
+
+// Whether GL here could only be drawn by the processor: a display that
+// offers no direct rendering (a virtual X server, a remote one), or Mesa
+// told to draw in software.
+bool softwaregl([[maybe_unused]] SDL_Window *win)
+{
+    if (const char *soft = std::getenv("LIBGL_ALWAYS_SOFTWARE"); soft && *soft && std::strcmp(soft, "0") != 0)
+        return true;
+#ifdef VX_X11
+    Display *display;
+    Window xwin;
+    if (!xwindowof(win, display, xwin))
+        return false;
+    int opcode, event, error;
+    return !XQueryExtension(display, "DRI3", &opcode, &event, &error) &&
+           !XQueryExtension(display, "DRI2", &opcode, &event, &error);
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
 SDL_Point windowsize(int scale, const SDL_Rect &usable)
@@ -121,6 +153,15 @@ screenparts::screenparts(const options &o)
                            SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!win)
         return;
+    eventfd = connectionof(win);
+    // Where GL would be drawn by the processor, SDL's own software renderer
+    // does the same far leaner (no GL library, no pool of drawing threads).
+    // Its window surface is then the display's own (shared memory on X),
+    // not a GL texture.
+    if (!std::getenv("SDL_RENDER_DRIVER") && softwaregl(win)) {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     renderer = SDL_CreateRenderer(win, -1, 0);
     if (!renderer)
         renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
@@ -152,7 +193,13 @@ void screenparts::fitframe(const SDL_Rect &usable)
             return;   // this display does not tell
         if (top || left || bottom || right || !managed || std::chrono::steady_clock::now() >= until)
             break;
-        SDL_Delay(5);
+        // Until the display says something more (the frame's size comes as
+        // an event), or a little while where its connection is not known.
+        std::vector<wakeup> display;
+        if (eventfd >= 0)
+            display.push_back({eventfd, false});
+        wait(std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(eventfd >= 0 ? 1000 : 5)),
+             display);
     }
     if (!top && !left && !bottom && !right)
         return;
@@ -234,8 +281,7 @@ screenparts::~screenparts()
 }
 
 window::window(const options &o)
-    : parts(o), biostick(getvect(TICKVECTOR)), screen(size_t(GRAFW) * GRAFH), shown(size_t(GRAFW) * GRAFH),
-      program(o.program)
+    : parts(o), biostick(getvect(TICKVECTOR)), screen(size_t(GRAFW) * GRAFH), program(o.program)
 {
     if (!parts.ok())
         return;
@@ -255,9 +301,12 @@ void window::poll()
     if (!held.empty())
         feedheld();
     const auto now = std::chrono::steady_clock::now();
-    if (now - polled < std::chrono::milliseconds(1))
+    const bool told = parts.eventfd >= 0 && readable(parts.eventfd);
+    if (!told && now - polled < std::chrono::milliseconds(1))
         return;
     polled = now;
+    if (told)
+        drained(parts.eventfd);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -345,16 +394,33 @@ void window::hold()
     present();
     for (;;) {
         SDL_Event e;
-        if (!SDL_WaitEventTimeout(&e, 100))
-            continue;
-        // A key pressed now, not one still repeating from the game.
-        if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat))
-            return;
-        if (e.type == SDL_WINDOWEVENT) {
-            stale = true;
-            present();
+        while (SDL_PollEvent(&e)) {
+            // A key pressed now, not one still repeating from the game.
+            if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat))
+                return;
+            if (e.type == SDL_WINDOWEVENT)
+                stale = true;
         }
+        present();
+        wait(std::chrono::steady_clock::now() + std::chrono::seconds(1), wakeon::face);
     }
+}
+
+bool window::wakeups(std::vector<wakeup> &fds)
+{
+    if (parts.eventfd >= 0)
+        fds.push_back({parts.eventfd, false});
+#ifdef VX_X11
+    // Events the display's library has read already wake nothing.
+    Display *display;
+    Window xwin;
+    if (xwindowof(parts.win, display, xwin)) {
+        XFlush(display);
+        if (XEventsQueued(display, QueuedAlready) > 0)
+            return true;
+    }
+#endif
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 // In a replay the title says first how the replay goes, then the line.
@@ -375,17 +441,19 @@ void window::present()
     entitle(state());
     if (SDL_GetWindowFlags(parts.win) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))
         return;
-    renderscreen(screen);   // the text screen with its cursor in the shape set
-    if (!stale && screen == shown)
+    const bool graphics = graphicsmode();
+    const version now{graphics, graphics ? visualpage() : 0, graphics ? pagechanges(visualpage()) : textchanges()};
+    if (!stale && now == shown)
         return;
     stale = false;
-    std::swap(screen, shown);
+    shown = now;
+    renderscreen(screen);   // the text screen with its cursor in the shape set
     void *texels;
     int pitch;
     if (SDL_LockTexture(parts.texture, nullptr, &texels, &pitch) == 0) {
         for (int y = 0; y < GRAFH; ++y) {
             auto *out = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(texels) + ptrdiff_t(y) * pitch);
-            const uint8_t *in = shown.data() + size_t(y) * GRAFW;
+            const uint8_t *in = screen.data() + size_t(y) * GRAFW;
             for (int x = 0; x < GRAFW; ++x)
                 out[x] = colours[in[x] & 0x0F];
         }

@@ -41,6 +41,7 @@ public:
     SDL_Window *win = nullptr;
     SDL_Renderer *renderer = nullptr;
     SDL_Texture *texture = nullptr;
+    int eventfd = -1;   // the display's connection, where events arrive; -1 if unknown
 
     // The screen enlarged by whole factors for a picture of that place, or
     // nullptr when the renderer cannot draw into a texture.
@@ -64,6 +65,7 @@ public:
 
     void poll() override;
     void present() override;
+    bool wakeups(std::vector<wakeup> &fds) override;
     void playtone(unsigned hz) override;
     void hold() override;
     bool leaving() const override { return closing; }
@@ -82,7 +84,16 @@ private:
     std::optional<stick> joystick;
     interrupt_handler biostick;           // the 1Ch vector the machine started with
     std::array<uint32_t, 16> colours;
-    std::vector<uint8_t> screen, shown;
+    std::vector<uint8_t> screen;
+    // What the window shows, by the machine's change counts: the mode, the
+    // page and the count of what it showed.
+    struct version {
+        bool graphics = false;
+        int page = 0;
+        uint64_t changes = 0;
+        bool operator==(const version &) const = default;
+    };
+    version shown;
     bool stale = true;                    // the window needs drawing even if the screen is unchanged
     bool closing = false;                 // the player has closed the window
     bool holding = false;                 // the program has ended; the final screen waits for a key

@@ -1,0 +1,85 @@
+// The machine's one wait, and the one place it meets the host's own: the
+// block at the bottom, which a host without descriptors to poll replaces.
+#include "platform/wait.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <poll.h>
+
+#include "platform/pc.h"
+
+namespace pc {
+
+namespace {
+
+std::vector<wakesource> sources;
+std::vector<wakeup> watched;   // the last wait's descriptors, ready ones marked
+
+// The host's side: until the deadline or one of the descriptors is ready,
+// marking the ready ones.  Returns whether one was.
+bool block(std::vector<wakeup> &fds, hostclock::time_point deadline)
+{
+    thread_local std::vector<pollfd> polled;
+    polled.clear();
+    for (const wakeup &w : fds)
+        polled.push_back({w.fd, short(w.write ? POLLOUT : POLLIN), 0});
+    for (;;) {
+        const auto left = std::max(deadline - hostclock::now(), hostclock::duration::zero());
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec span{time_t(ns / 1000000000), long(ns % 1000000000)};
+        const int n = ::ppoll(polled.data(), nfds_t(polled.size()), &span, nullptr);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        for (size_t i = 0; i < fds.size(); ++i)
+            fds[i].ready = polled[i].revents != 0;
+        return true;
+    }
+}
+
+} // namespace
+
+void onwake(wakesource source)
+{
+    if (std::find(sources.begin(), sources.end(), source) == sources.end())
+        sources.push_back(source);
+}
+
+bool wait(hostclock::time_point deadline, wakeon on)
+{
+    watched.clear();
+    bool already = false;
+    if (on != wakeon::deadline) {
+        if (face *f = currentface()) {
+            f->present();
+            already = f->wakeups(watched);
+        }
+    }
+    if (on == wakeon::anything)
+        for (const wakesource s : sources)
+            already = s(watched) || already;
+    if (already)
+        return true;
+    return block(watched, deadline);
+}
+
+bool wait(hostclock::time_point deadline, std::vector<wakeup> &only) { return block(only, deadline); }
+
+bool readable(int fd)
+{
+    for (const wakeup &w : watched)
+        if (w.fd == fd && !w.write && w.ready)
+            return true;
+    return false;
+}
+
+void drained(int fd)
+{
+    for (wakeup &w : watched)
+        if (w.fd == fd && !w.write)
+            w.ready = false;
+}
+
+} // namespace pc
