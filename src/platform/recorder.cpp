@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include "platform/machine.h"
@@ -216,8 +215,9 @@ void pace()
     if (!rp.anchored)
         reanchor();
     for (;;) {
+        // The window's events (its keys steer the replay) end the wait.
         if (rp.paused) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            wait(steady::now() + std::chrono::seconds(1), wakeon::face);
             showface();
             continue;
         }
@@ -225,10 +225,9 @@ void pace()
             return;
         const auto due = rp.origin + std::chrono::duration_cast<steady::duration>(
                                          std::chrono::duration<double>(rp.ticks * TICKSECONDS / rp.factor));
-        const auto t = steady::now();
-        if (t >= due)
+        if (steady::now() >= due)
             return;
-        std::this_thread::sleep_for(std::min<steady::duration>(due - t, std::chrono::milliseconds(10)));
+        wait(due, wakeon::face);
         showface();
     }
 }

@@ -113,7 +113,8 @@ struct port {
     unsigned long lastpump = 0;
     unsigned unchanged = 0;
     // The tick at which the line was last read: a line is read when its
-    // descriptor is ready, in the machine's waits, and once a tick besides.
+    // descriptor is ready, when the program has waited on it, and once a
+    // tick besides (on the fast clock, at each tick its waits pass).
     int32_t readtick = -1;
     // Its descriptor was ready and gave nothing (a device hung up): it no
     // longer wakes the machine until bytes come again.
@@ -161,7 +162,7 @@ __attribute__((no_sanitize("vptr"))) void pump(port &pt, bool read = false)
     if (!read && !pt.line->pending()) {
         fd = pt.line->waitfd();
         ready = fd >= 0 && pc::readable(fd);
-        if (fd >= 0 && !ready && !pc::inwait() && pt.readtick == pc::ticksserviced())
+        if (fd >= 0 && !ready && pt.readtick == pc::ticksserviced())
             return;
     }
     pt.readtick = pc::ticksserviced();

@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
-#include <thread>
+
+#include "platform/wait.h"
 
 namespace pc {
 
@@ -174,12 +175,16 @@ void speakerout::drain(double nowms)
     catchup(nowms);
     if (device == 0)
         return;
-    // Bounded by what is queued, which is never much more than a second.
+    // Bounded by what is queued, which is never much more than a second:
+    // as long as what is queued takes to play, and again for what the
+    // device had not yet taken.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    while (SDL_GetQueuedAudioSize(device) > 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (size_t queued; (queued = SDL_GetQueuedAudioSize(device) / sizeof(int16_t)) > 0 &&
+                        std::chrono::steady_clock::now() < until;)
+        wait(std::min(until, std::chrono::steady_clock::now() + std::chrono::microseconds(queued * 1000000 / AUDIORATE + 1)),
+             wakeon::deadline);
     // The device's last buffer is still being played.
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    wait(std::chrono::steady_clock::now() + std::chrono::milliseconds(25), wakeon::deadline);
 }
 
 } // namespace pc
