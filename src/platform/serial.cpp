@@ -159,32 +159,29 @@ __attribute__((no_sanitize("vptr"))) void pump(port &pt, bool read = false)
     // each time for nothing.
     int fd = -1;
     bool ready = false;
-    if (!read && !pt.line->pending()) {
+    if (!pt.line->pending()) {
         fd = pt.line->waitfd();
         ready = fd >= 0 && pc::readable(fd);
-        if (fd >= 0 && !ready && pt.readtick == pc::ticksserviced())
+        if (!read && fd >= 0 && !ready && pt.readtick == pc::ticksserviced())
             return;
     }
     pt.readtick = pc::ticksserviced();
-    bool drained = false, got_any = false;
+    bool drained = false, empty = true;   // all it had is read; it had nothing
     while (!pt.rx.full()) {
         const auto to = pt.rx.back();
         const std::size_t got = pt.line->recv(to.at, to.n);
-        if (got == 0) {
-            drained = true;
+        drained = got < to.n;
+        if (got == 0)
             break;
-        }
-        got_any = true;
+        empty = false;
         pt.rx.commit(got);
         pc::taparrived(int(&pt - ports.data()), to.at, got);
-        if (got < to.n) {
-            drained = true;
+        if (drained)
             break;
-        }
     }
-    if (got_any)
+    if (!empty)
         pt.deaf = false;
-    else if (ready)
+    else if (ready && drained)
         pt.deaf = true;
     if (drained && fd >= 0)
         pc::drained(fd);

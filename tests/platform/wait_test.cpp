@@ -147,6 +147,15 @@ TEST_F(quietline, WhatArrivesIsReadByTheNextTickWithoutAskingForIt)
     EXPECT_EQ(std::string(got), "abc");
 }
 
+TEST_F(quietline, AFarEndThatHasHungUpWakesTheMachineNoMore)
+{
+    s.far.reset();
+    // The spin on the count waits on the line, which is readable at its end.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(getrxcnt(0), 0u);
+    EXPECT_FALSE(pc::wait(hostclock::now())) << "a line at its end would end every wait at once";
+}
+
 // A face that counts how often it is asked to show the screen.
 struct counting : pc::face {
     int presents = 0;

@@ -281,7 +281,8 @@ screenparts::~screenparts()
 }
 
 window::window(const options &o)
-    : parts(o), biostick(getvect(TICKVECTOR)), screen(size_t(GRAFW) * GRAFH), program(o.program)
+    : parts(o), biostick(getvect(TICKVECTOR)), screen(size_t(GRAFW) * GRAFH), pixels(size_t(GRAFW) * GRAFH),
+      program(o.program)
 {
     if (!parts.ok())
         return;
@@ -301,10 +302,11 @@ void window::poll()
     if (!held.empty())
         feedheld();
     const auto now = std::chrono::steady_clock::now();
-    const bool told = parts.eventfd >= 0 && readable(parts.eventfd);
+    const bool told = queued || (parts.eventfd >= 0 && readable(parts.eventfd));
     if (!told && now - polled < std::chrono::milliseconds(1))
         return;
     polled = now;
+    queued = false;
     if (told)
         drained(parts.eventfd);
     SDL_Event e;
@@ -416,11 +418,11 @@ bool window::wakeups(std::vector<wakeup> &fds)
     Window xwin;
     if (xwindowof(parts.win, display, xwin)) {
         XFlush(display);
-        if (XEventsQueued(display, QueuedAlready) > 0)
-            return true;
+        queued = XEventsQueued(display, QueuedAlready) > 0;
     }
 #endif
-    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    queued = queued || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    return queued;
 }
 
 // In a replay the title says first how the replay goes, then the line.
@@ -445,15 +447,20 @@ void window::present()
     const version now{graphics, graphics ? visualpage() : 0, graphics ? pagechanges(visualpage()) : textchanges()};
     if (!stale && now == shown)
         return;
-    stale = false;
     shown = now;
+    // The game draws every frame afresh, mostly the same picture: only a
+    // picture that differs is drawn into the window.
     renderscreen(screen);   // the text screen with its cursor in the shape set
+    if (!stale && screen == pixels)
+        return;
+    stale = false;
+    std::swap(screen, pixels);
     void *texels;
     int pitch;
     if (SDL_LockTexture(parts.texture, nullptr, &texels, &pitch) == 0) {
         for (int y = 0; y < GRAFH; ++y) {
             auto *out = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(texels) + ptrdiff_t(y) * pitch);
-            const uint8_t *in = screen.data() + size_t(y) * GRAFW;
+            const uint8_t *in = pixels.data() + size_t(y) * GRAFW;
             for (int x = 0; x < GRAFW; ++x)
                 out[x] = colours[in[x] & 0x0F];
         }

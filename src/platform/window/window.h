@@ -84,7 +84,7 @@ private:
     std::optional<stick> joystick;
     interrupt_handler biostick;           // the 1Ch vector the machine started with
     std::array<uint32_t, 16> colours;
-    std::vector<uint8_t> screen;
+    std::vector<uint8_t> screen, pixels;   // the screen now; what the window shows
     // What the window shows, by the machine's change counts: the mode, the
     // page and the count of what it showed.
     struct version {
@@ -100,6 +100,7 @@ private:
     bool hinting = true;                  // no key has been pressed yet
     std::string program, title;           // the program's name, the title shown
     std::chrono::steady_clock::time_point polled;
+    bool queued = false;                  // events were waiting when the machine last went to wait
     std::deque<uint16_t> held;            // keys typed that the BIOS buffer had no room for yet
 };
 
