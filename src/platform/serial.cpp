@@ -119,6 +119,8 @@ struct port {
     // Its descriptor was ready and gave nothing (a device hung up): it no
     // longer wakes the machine until bytes come again.
     bool deaf = false;
+    // Likewise ready to write and taking nothing (a device that is down).
+    bool stuck = false;
 };
 
 std::array<port, PORTS> ports;
@@ -152,6 +154,10 @@ __attribute__((no_sanitize("vptr"))) void pump(port &pt, bool read = false)
         const auto bytes = pt.tx.front();
         const std::size_t sent = pt.line->send(bytes.at, bytes.n);
         pt.tx.drop(sent);
+        if (sent > 0)
+            pt.stuck = false;
+        else if (!pt.line->pending() && pc::writable(pt.line->waitfd()))
+            pt.stuck = true;
         if (sent < bytes.n)
             break;
     }
@@ -199,7 +205,7 @@ bool linewakeups(std::vector<pc::wakeup> &fds)
             continue;
         if (!pt.deaf && !pt.rx.full())
             fds.push_back({fd, false});
-        if (!pt.tx.empty())
+        if (!pt.tx.empty() && !pt.stuck)
             fds.push_back({fd, true});
     }
     return false;

@@ -75,6 +75,14 @@ bool readable(int fd)
     return false;
 }
 
+bool writable(int fd)
+{
+    for (const wakeup &w : watched)
+        if (w.fd == fd && w.write && w.ready)
+            return true;
+    return false;
+}
+
 void drained(int fd)
 {
     for (wakeup &w : watched)

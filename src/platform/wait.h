@@ -38,5 +38,7 @@ bool wait(hostclock::time_point deadline, std::vector<wakeup> &only);
 // had is taken.
 bool readable(int fd);
 void drained(int fd);
+// Whether the last wait found the descriptor ready to write.
+bool writable(int fd);
 
 } // namespace pc

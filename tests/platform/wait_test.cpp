@@ -81,9 +81,12 @@ TEST(wait, ADevicesDescriptorEndsTheMachinesWaitUnlessOnlyTheDeadlineCounts)
 struct socketline final : pc::serialline {
     int fd;
     int *reads;
+    bool down = false;   // takes nothing to send, though the socket has room
     socketline(int f, int *r) : fd(f), reads(r) {}
     std::size_t send(const char *bytes, std::size_t n) override
     {
+        if (down)
+            return 0;
         const ssize_t sent = ::send(fd, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL);
         return sent > 0 ? std::size_t(sent) : 0;
     }
@@ -102,7 +105,11 @@ protected:
     void SetUp() override
     {
         boot({"--headless", "--clock=fast"});
-        pc::setlinemaker([this](int) { return std::make_unique<socketline>(s.near.get(), &reads); });
+        pc::setlinemaker([this](int) {
+            auto l = std::make_unique<socketline>(s.near.get(), &reads);
+            line = l.get();
+            return l;
+        });
         ASSERT_EQ(asiopen(0, 3, 4096, 4096, 9600, 0, 1, 8, 1, 1), 0);
         reads = 0;
     }
@@ -113,6 +120,7 @@ protected:
     }
     socketpairs s;
     int reads = 0;
+    socketline *line = nullptr;
 };
 
 TEST_F(quietline, IsNotAskedAtEveryPlatformCallWithinATick)
@@ -154,6 +162,19 @@ TEST_F(quietline, AFarEndThatHasHungUpWakesTheMachineNoMore)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(getrxcnt(0), 0u);
     EXPECT_FALSE(pc::wait(hostclock::now())) << "a line at its end would end every wait at once";
+}
+
+TEST_F(quietline, ALineThatTakesNothingWhenItCouldWakesTheMachineNoMore)
+{
+    line->down = true;
+    ASSERT_EQ(asiputb(0, "abc", 3), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(getrxcnt(0), 0u);
+    EXPECT_FALSE(pc::wait(hostclock::now())) << "the bytes to send would end every wait at once";
+    line->down = false;
+    textcolor(7);
+    char got[4] = {};
+    EXPECT_EQ(::read(s.far.get(), got, 3), 3) << "they go once the line takes them";
 }
 
 // A face that counts how often it is asked to show the screen.
