@@ -12,13 +12,18 @@
 #include <vector>
 
 // The child's pid (-1 when no process could be made).  A child that cannot
-// enter the folder, open out.txt or run exe ends with status 127.
-inline pid_t launch(const std::string &exe, const std::filesystem::path &dir, const std::vector<std::string> &args)
+// enter the folder, open out.txt or run exe ends with status 127.  inchild,
+// when given, runs in the child before anything else and may refuse (false:
+// status 127).  exe without a slash is looked for on the PATH.
+inline pid_t launch(const std::string &exe, const std::filesystem::path &dir, const std::vector<std::string> &args,
+                    bool (*inchild)(const void *) = nullptr, const void *with = nullptr)
 {
     std::filesystem::create_directories(dir);
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
+    if (inchild && !inchild(with))
+        _exit(127);
     if (chdir(dir.c_str()) != 0)
         _exit(127);
     std::FILE *out = std::fopen("out.txt", "w");
@@ -30,7 +35,7 @@ inline pid_t launch(const std::string &exe, const std::filesystem::path &dir, co
     for (const auto &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
+    execvp(exe.c_str(), argv.data());
     _exit(127);
 }
 

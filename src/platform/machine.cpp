@@ -149,6 +149,7 @@ void help()
         "  --dump-state FILE       write the game state as JSON at exit\n"
         "  --speaker-wav FILE      write what the speaker played as a WAV file at exit\n"
         "  --listen [ADDR:]PORT    where the modem answers calls (default 2323)\n"
+        "  --no-router             do not ask the home router to open that port\n"
         "  --record FILE           write everything that comes into the machine to FILE\n"
         "  --replay FILE           run again from a recording, at the speed of --clock\n"
         "  --com1 DEV ... --com4 DEV  a real serial device behind that port\n",
@@ -292,6 +293,8 @@ void parse(int argc, char **argv, pc::options &o, residentgiven &given)
             o.web = v;
         } else if (arg == "--web-dir" && progname == "hostplayer") {
             o.webdir = file();
+        } else if (arg == "--no-router") {
+            o.router = false;
         } else if (arg.size() == 6 && arg.starts_with("--com") && arg[5] >= '1' && arg[5] <= '4') {
             o.com[arg[5] - '1'] = take();
             if (o.com[arg[5] - '1'].empty())

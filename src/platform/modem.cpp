@@ -123,9 +123,31 @@ int rank(modem::result r)
 
 using addrlist = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
 
+// A listening address that only this machine can call: no router is asked.
+bool loopback(const std::string &host)
+{
+    return host == "localhost" || host.starts_with("127.") || host == "::1";
+}
+
 } // namespace
 
-modem::modem(std::string listenat, realclock now) : listenat_(std::move(listenat)), now_(std::move(now)) {}
+modem::modem(std::string listenat, realclock now, bool askrouter)
+    : listenat_(std::move(listenat)), now_(std::move(now))
+{
+    std::string host, port;
+    if (askrouter && parselisten(listenat_, host, port) && !loopback(host))
+        router_ = std::make_unique<router>(host);
+}
+
+// The router keeps the port open while the modem listens and while a call
+// that came in through it lasts; it is given back once the modem is deaf.
+void modem::tellrouter()
+{
+    if (!router_)
+        return;
+    const bool open = listener_ || (incoming_ && state_ != state::idle);
+    router_->want(open ? std::stoi(listeningport()) : 0);
+}
 
 // Gone, it answers no page either.
 modem::~modem() { answeringcalls(this, false); }
@@ -133,6 +155,7 @@ modem::~modem() { answeringcalls(this, false); }
 void modem::service()
 {
     acceptcallers();
+    tellrouter();
     if (state_ == state::ringing)
         ringcaller();
     else if (state_ == state::dialling)
@@ -225,11 +248,11 @@ serialline::status modem::linestate() const
         if (failed_ != ok)
             return {"cannot reach " + number_ + GIVESUP, false};
         if (listener_)
-            return {"waiting for a call on port " + listeningport() + GIVESUP, false};
+            return {waitingline() + GIVESUP, false};
         return {};
     }
     case state::ringing:
-        return {"waiting for a call on port " + listeningport() + GIVESUP, false};
+        return {waitingline() + GIVESUP, false};
     case state::dialling:
         return {"dialling " + number_ + (redialling_ ? " again" : "") + GIVESUP, false};
     case state::online:
@@ -265,6 +288,19 @@ bool modem::silent() const
 void modem::programwaits()
 {
     settingup_ = false;
+}
+
+// While the modem listens: how a friend outside reaches it, as the router
+// has it (or the port alone while the router has not yet answered).
+std::string modem::waitingline() const
+{
+    const std::string base = "waiting for a call on port " + listeningport();
+    if (!router_)
+        return base;
+    const std::string told = router_->line();
+    if (!told.empty())
+        return told;
+    return router_->asking() ? base + ", asking the router to open it" : base;
 }
 
 std::string modem::listeningport() const
@@ -404,6 +440,7 @@ bool modem::dial(std::string number)
     hangup();   // a caller still ringing is dropped
     settingup_ = false;
     redialling_ = false;
+    incoming_ = false;
     number_ = host.find(':') != std::string::npos ? "[" + host + "]:" + port : host + ":" + port;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -671,6 +708,7 @@ void modem::answer(descriptor caller, std::string from)
     call_ = std::move(caller);
     caller_ = std::move(from);
     state_ = state::ringing;
+    incoming_ = true;
     rings_ = 0;
     // As on a telephone line the first ring comes a ring period after the
     // call: a call that comes while the program is still setting up the

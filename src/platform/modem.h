@@ -7,10 +7,12 @@
 // for a while, as long as the program gives it no new command.
 #pragma once
 
+#include "platform/router/router.h"
 #include "platform/serialline.h"
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/socket.h>
 #include <vector>
@@ -25,8 +27,10 @@ public:
     // (a test gives a clock of its own).
     using realclock = std::function<std::chrono::steady_clock::time_point()>;
 
-    // listenat: "[ADDR:]PORT" where S0=n answers calls.
-    explicit modem(std::string listenat, realclock now = std::chrono::steady_clock::now);
+    // listenat: "[ADDR:]PORT" where S0=n answers calls; askrouter: have the
+    // home router open that port to the internet while the modem listens
+    // (not for a loopback address).
+    explicit modem(std::string listenat, realclock now = std::chrono::steady_clock::now, bool askrouter = false);
     ~modem() override;
     // The address and port of a listenat (host empty: every address); false
     // when it is no [ADDR:]PORT.
@@ -60,6 +64,8 @@ private:
     void hangup();
     void goonline(std::string peer);
     std::string listeningport() const;
+    std::string waitingline() const;
+    void tellrouter();
     bool silent() const;
 
     void acceptcallers();
@@ -73,6 +79,8 @@ private:
 
     std::string listenat_;
     realclock now_;
+    std::unique_ptr<router> router_;   // none without one to ask
+    bool incoming_ = false;      // the call ringing or up came in on the listener
     state state_ = state::idle;
     bool settingup_ = true;      // from the port's opening until the modem first has a call to make or take
     std::string typed_;          // the command line being typed

@@ -27,7 +27,7 @@ TEST(commandline, fillsTheSettings)
 {
     boot({"--headless", "--clock=fast", "--seed", "42", "--screenshot", "18:a.png", "--screenshot=400:b.png",
           "--dump-state", "s.json", "--speaker-wav=t.wav", "--listen", "127.0.0.1:2424", "--com2", "/dev/ttyS1",
-          "--scale", "3", "--fullscreen"});
+          "--scale", "3", "--fullscreen", "--no-router"});
     const pc::options &o = pc::settings();
     EXPECT_EQ(o.program, "testplayer");
     EXPECT_TRUE(o.headless);
@@ -46,6 +46,7 @@ TEST(commandline, fillsTheSettings)
     EXPECT_EQ(o.com[0], "");
     EXPECT_EQ(o.scale, 3);
     EXPECT_TRUE(o.fullscreen);
+    EXPECT_FALSE(o.router);
 }
 
 TEST(commandline, aListenAddressTheModemTakes)
@@ -64,6 +65,7 @@ TEST(commandline, defaultsAndAScaledClock)
     EXPECT_DOUBLE_EQ(o.factor, 2.5);
     EXPECT_FALSE(o.seeded);
     EXPECT_EQ(o.listen, "2323");
+    EXPECT_TRUE(o.router);
     EXPECT_TRUE(o.screenshots.empty());
 }
 

@@ -25,8 +25,10 @@ struct program {
     std::filesystem::path dir;
 
     // Starts exe in dir with args; standard output and error go to dir/out.txt.
-    program(const std::string &exe, const std::filesystem::path &folder, const std::vector<std::string> &args)
-        : pid(launch(exe, folder, args)), dir(folder)
+    // inchild (with its argument) prepares the child before it runs exe.
+    program(const std::string &exe, const std::filesystem::path &folder, const std::vector<std::string> &args,
+            bool (*inchild)(const void *) = nullptr, const void *with = nullptr)
+        : pid(launch(exe, folder, args, inchild, with)), dir(folder)
     {
     }
     ~program()
