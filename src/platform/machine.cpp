@@ -18,6 +18,7 @@
 
 #include "platform/datafile.h"
 #include "platform/keyscript.h"
+#include "platform/callerscreen.h"
 #include "platform/modem.h"
 #include "platform/pc.h"
 #include "platform/recorder.h"
@@ -150,6 +151,7 @@ void help()
         "  --speaker-wav FILE      write what the speaker played as a WAV file at exit\n"
         "  --listen [ADDR:]PORT    where the modem answers calls (default 2323)\n"
         "  --no-router             do not ask the home router to open that port\n"
+        "  --call-code WORD        answer only callers who dial ADDR:PORT#WORD\n"
         "  --record FILE           write everything that comes into the machine to FILE\n"
         "  --replay FILE           run again from a recording, at the speed of --clock\n"
         "  --com1 DEV ... --com4 DEV  a real serial device behind that port\n",
@@ -295,6 +297,12 @@ void parse(int argc, char **argv, pc::options &o, residentgiven &given)
             o.webdir = file();
         } else if (arg == "--no-router") {
             o.router = false;
+        } else if (arg == "--call-code") {
+            const std::string v = take();
+            if (!pc::callerscreen::validcode(v))
+                usage("--call-code wants a word of 1 to " + std::to_string(pc::callerscreen::CODEMAX) +
+                      " letters, digits, '-' or '_', not '" + v + "'");
+            o.callcode = v;
         } else if (arg.size() == 6 && arg.starts_with("--com") && arg[5] >= '1' && arg[5] <= '4') {
             o.com[arg[5] - '1'] = take();
             if (o.com[arg[5] - '1'].empty())

@@ -3,6 +3,7 @@
 // network except for a name lookup when it dials.
 #include "platform/modem.h"
 
+#include "platform/callerscreen.h"
 #include "platform/pc.h"
 #include "platform/webhost.h"
 
@@ -30,7 +31,17 @@ constexpr auto DIALTIMEOUT = std::chrono::seconds(30);   // real time: the netwo
 constexpr auto REDIALPERIOD = std::chrono::seconds(5);
 constexpr auto REDIALFOR = std::chrono::minutes(2);
 const char *const GIVESUP = " \u2014 ESC gives up";   // while the program waits on the modem
+const char *const NOTJOINED = " \u2014 the last caller never joined";
 constexpr double SILENCE = 10000;         // milliseconds without a byte before the line counts as silent
+// A caller's modem sends its call code at once, with the call: one that
+// has said nothing of it this long after the call came sends none.  A host
+// that asks for a code waits longer for it (a slow line) than one that only
+// takes a code off the line.  Real time: it is the network's.
+constexpr auto GREETWAIT = std::chrono::seconds(2);
+constexpr auto CODEWAIT = std::chrono::seconds(10);
+// What the modem keeps of a call whose caller has not joined, to send the
+// next caller: a galaxy and many hours of an idle game.
+constexpr std::size_t TRANSCRIPTMAX = 1 << 20;
 
 // A packet written right behind another must not wait for the first one's
 // acknowledgement (a round trip over the internet): calls go out unbuffered.
@@ -131,11 +142,13 @@ bool loopback(const std::string &host)
 
 } // namespace
 
-modem::modem(std::string listenat, realclock now, bool askrouter)
-    : listenat_(std::move(listenat)), now_(std::move(now))
+modem::modem(std::string listenat, realclock now) : modem(std::move(listenat), std::move(now), answering{}) {}
+
+modem::modem(std::string listenat, realclock now, answering how)
+    : listenat_(std::move(listenat)), now_(std::move(now)), how_(std::move(how))
 {
     std::string host, port;
-    if (askrouter && parselisten(listenat_, host, port) && !loopback(host))
+    if (how_.askrouter && parselisten(listenat_, host, port) && !loopback(host))
         router_ = std::make_unique<router>(host);
 }
 
@@ -160,12 +173,20 @@ void modem::service()
         ringcaller();
     else if (state_ == state::dialling)
         checkdialling();
+    else if (state_ == state::online && (ontrial_ || !transcript_.empty()))
+        checkjoined();
     else if (state_ == state::idle && redialdue_ && now_() >= redialat_)
         redial();
 }
 
 std::size_t modem::send(const char *bytes, std::size_t n)
 {
+    // A call on trial keeps all the program sends, for the next caller too.
+    if ((ontrial_ && state_ != state::idle && state_ != state::dialling) ||
+        (state_ == state::online && !transcript_.empty())) {
+        record(bytes, n);
+        return n;
+    }
     if (state_ == state::online) {
         const ssize_t sent = ::send(call_.get(), bytes, n, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0 && firstsent_ < 0)
@@ -212,10 +233,16 @@ std::size_t modem::recv(char *bytes, std::size_t room)
             lastheard_ = machinems();
             if (firstheard_ < 0)
                 firstheard_ = lastheard_;
+            if (ontrial_)
+                heardcaller(bytes + n, static_cast<std::size_t>(got));
             return n + static_cast<std::size_t>(got);
         }
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
             return n;
+        if (ontrial_) {
+            nextcaller();   // a caller who leaves before joining leaves the call to the next
+            continue;
+        }
         hangup();   // the peer closed the call (or it broke): say so next
         say(nocarrier);
     }
@@ -252,7 +279,13 @@ serialline::status modem::linestate() const
         return {};
     }
     case state::ringing:
+        if (again_)
+            return {waitingline() + NOTJOINED, false};
         return {waitingline() + GIVESUP, false};
+    case state::held:
+        if (!listener_)
+            return {"the line has dropped", false};
+        return {waitingline() + NOTJOINED, false};
     case state::dialling:
         return {"dialling " + number_ + (redialling_ ? " again" : "") + GIVESUP, false};
     case state::online:
@@ -429,6 +462,13 @@ bool modem::dial(std::string number)
     number.erase(std::remove(number.begin(), number.end(), ' '), number.end());
     if (!number.empty() && std::strchr("TtPp", number[0]))
         number.erase(0, 1);
+    std::string code;
+    if (const auto hash = number.find('#'); hash != std::string::npos) {
+        code = number.substr(hash + 1);
+        number.erase(hash);
+        if (!callerscreen::validcode(code))
+            return false;
+    }
     std::string host, port;
     if (!splithostport(number, host, port) || host.empty())
         return false;
@@ -441,6 +481,7 @@ bool modem::dial(std::string number)
     settingup_ = false;
     redialling_ = false;
     incoming_ = false;
+    dialcode_ = code;
     number_ = host.find(':') != std::string::npos ? "[" + host + "]:" + port : host + ":" + port;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -494,6 +535,7 @@ void modem::trynextaddress()
         nodelay(s.get());
         if (::connect(s.get(), reinterpret_cast<const sockaddr *>(&a.sa), a.len) == 0) {
             call_ = std::move(s);
+            greet();
             goonline(number_);
             return;
         }
@@ -546,6 +588,7 @@ void modem::checkdialling()
     if (::getsockopt(call_.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0)
         err = errno;
     if (err == 0) {
+        greet();
         goonline(number_);
         return;
     }
@@ -651,6 +694,14 @@ void modem::say(result r)
 
 void modem::goonline(std::string peer)
 {
+    if (incoming_ && how_.screencallers) {
+        ontrial_ = true;
+        transcript_.clear();
+        sentpos_ = 0;
+        galaxyend_ = std::string::npos;
+        joinby_ = -1;
+        heardtail_.clear();
+    }
     state_ = state::online;
     peer_ = std::move(peer);
     lastheard_ = machinems();
@@ -662,10 +713,14 @@ void modem::goonline(std::string peer)
 
 void modem::hangup()
 {
-    const bool wasup = state_ == state::online;
+    const bool wasup = state_ == state::online || state_ == state::held;
     call_.reset();
     state_ = state::idle;
     answerat_ = -1;
+    again_ = false;
+    ontrial_ = false;
+    transcript_.clear();
+    sentpos_ = 0;
     // One call to a set-up: a call that has been up leaves the modem deaf
     // until the program sets S0 again, so that a stranger calling after the
     // friend's line has dropped is not put straight into the running game.
@@ -682,7 +737,7 @@ void modem::hangup()
 // report CONNECT first.
 void modem::acceptcallers()
 {
-    if (!listener_ || state_ != state::idle) {
+    if (!listener_ || (state_ != state::idle && state_ != state::held)) {
         answeringcalls(this, false);
         return;
     }
@@ -707,8 +762,11 @@ void modem::answer(descriptor caller, std::string from)
     redialling_ = redialdue_ = false;   // a call that comes in ends one that went out
     call_ = std::move(caller);
     caller_ = std::move(from);
+    again_ = state_ == state::held;
     state_ = state::ringing;
     incoming_ = true;
+    screenedcaller_ = false;
+    greetby_ = now_() + (how_.callcode.empty() ? GREETWAIT : CODEWAIT);
     rings_ = 0;
     // As on a telephone line the first ring comes a ring period after the
     // call: a call that comes while the program is still setting up the
@@ -722,7 +780,27 @@ void modem::answer(descriptor caller, std::string from)
 void modem::ringcaller()
 {
     if (callergone()) {
-        hangup();
+        if (again_)
+            nextcaller();
+        else
+            hangup();
+        return;
+    }
+    // A caller who owes a code rings only once it has given it; the next
+    // caller for a held call is put straight through once it is known
+    // whether its modem sends a code.
+    if ((!how_.callcode.empty() || again_) && !screened(false)) {
+        if (state_ == state::ringing)
+            nextring_ = machinems() + RINGPERIOD;
+        return;
+    }
+    if (again_) {
+        again_ = false;
+        state_ = state::online;
+        peer_ = caller_;
+        lastheard_ = machinems();
+        firstsent_ = firstheard_ = -1;
+        flush();
         return;
     }
     const double now = machinems();
@@ -734,9 +812,132 @@ void modem::ringcaller()
         nextring_ += RINGPERIOD;
     }
     if (answerat_ >= 0 && now >= answerat_) {
+        if (!screened(true))
+            return;
         answerat_ = -1;
         goonline(caller_);
     }
+}
+
+// Whether the caller ringing may be put through: it gave the right code,
+// or none is needed (a code given anyway is taken off the line).  Until its
+// first bytes tell, false (unless told to decide now); a caller refused is
+// hung up here.
+bool modem::screened(bool now)
+{
+    if (screenedcaller_)
+        return true;
+    char first[64];
+    const ssize_t got = ::recv(call_.get(), first, sizeof first, MSG_PEEK | MSG_DONTWAIT);
+    std::size_t length = 0;
+    std::string code;
+    const callerscreen::opening o =
+        callerscreen::readopening(std::string(first, got > 0 ? static_cast<std::size_t>(got) : 0), length, code);
+    if (o == callerscreen::opening::more && !now && now_() < greetby_)
+        return false;
+    bool taken = how_.callcode.empty();
+    if (o == callerscreen::opening::greeting) {
+        ::recv(call_.get(), first, length, MSG_DONTWAIT);   // the greeting is the modems' own
+        taken = taken || code == how_.callcode;
+    }
+    if (!taken) {
+        if (again_)
+            nextcaller();
+        else
+            hangup();
+        return false;
+    }
+    screenedcaller_ = true;
+    return true;
+}
+
+// A number with a code: the host's modem hears it before anything else.
+void modem::greet()
+{
+    if (dialcode_.empty())
+        return;
+    const std::string g = callerscreen::greeting(dialcode_);
+    ::send(call_.get(), g.data(), g.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+// What the program sends on a call on trial: kept, and sent on to the
+// caller on the line.  Past TRANSCRIPTMAX the next caller could not be sent
+// the call from its start: the caller on the line keeps it, and a call
+// that has none is over.
+void modem::record(const char *bytes, std::size_t n)
+{
+    const std::size_t before = transcript_.size();
+    transcript_.append(bytes, n);
+    if (galaxyend_ == std::string::npos)
+        galaxyend_ = callerscreen::galaxyend(transcript_, before > 20 ? before - 20 : 0);
+    if (state_ == state::online)
+        flush();
+    if (ontrial_ && transcript_.size() > TRANSCRIPTMAX) {
+        ontrial_ = false;
+        if (state_ != state::online) {
+            hangup();
+            listener_.reset();
+            dropped_ = true;
+        }
+    }
+}
+
+void modem::flush()
+{
+    while (sentpos_ < transcript_.size()) {
+        const ssize_t sent = ::send(call_.get(), transcript_.data() + sentpos_, transcript_.size() - sentpos_,
+                                    MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent <= 0)
+            break;   // full for now, or gone (recv() finds out)
+        if (firstsent_ < 0)
+            firstsent_ = machinems();
+        sentpos_ += static_cast<std::size_t>(sent);
+    }
+    if (!ontrial_ && sentpos_ == transcript_.size()) {
+        std::string().swap(transcript_);
+        sentpos_ = 0;
+    }
+}
+
+// The caller's bytes as they come, until its ship has announced itself.
+void modem::heardcaller(const char *bytes, std::size_t n)
+{
+    heardtail_.append(bytes, n);
+    if (callerscreen::joins(heardtail_)) {
+        ontrial_ = false;   // the call is the caller's now, for good
+        heardtail_.clear();
+        flush();
+        return;
+    }
+    if (heardtail_.size() > 3)
+        heardtail_.erase(0, heardtail_.size() - 3);
+}
+
+// The caller has the galaxy: it has JOINWAIT to join, or the modem hangs up
+// on it and answers the next.
+void modem::checkjoined()
+{
+    flush();
+    if (!ontrial_)
+        return;
+    if (joinby_ < 0 && galaxyend_ != std::string::npos && sentpos_ >= galaxyend_)
+        joinby_ = machinems() + JOINWAIT;
+    if (joinby_ >= 0 && machinems() >= joinby_)
+        nextcaller();
+}
+
+// The caller on trial is gone or turned away: the program's call waits for
+// the next, who will be sent all of it from the start.
+void modem::nextcaller()
+{
+    call_.reset();
+    state_ = state::held;
+    again_ = false;
+    sentpos_ = 0;
+    joinby_ = -1;
+    heardtail_.clear();
+    if (!listener_)
+        startlistening();
 }
 
 // Whether a ringing caller has hung up (what it sent early stays unread).

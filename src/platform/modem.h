@@ -4,7 +4,8 @@
 // it listens and answers a caller at the n-th ring.  Once connected, data
 // passes raw in both directions until either side hangs up.  A busy or
 // unanswered number is dialled again by the modem itself, every few seconds
-// for a while, as long as the program gives it no new command.
+// for a while, as long as the program gives it no new command.  A number
+// dialled as HOST:PORT#CODE gives the host's modem that call code first.
 #pragma once
 
 #include "platform/router/router.h"
@@ -27,11 +28,26 @@ public:
     // (a test gives a clock of its own).
     using realclock = std::function<std::chrono::steady_clock::time_point()>;
 
-    // listenat: "[ADDR:]PORT" where S0=n answers calls; askrouter: have the
-    // home router open that port to the internet while the modem listens
-    // (not for a loopback address).
-    explicit modem(std::string listenat, realclock now = std::chrono::steady_clock::now, bool askrouter = false);
+    // How the modem takes calls that come in.
+    struct answering {
+        // Have the home router open the listening port to the internet
+        // while the modem listens (not for a loopback address).
+        bool askrouter = false;
+        // A caller must announce its ship within JOINWAIT of the galaxy's
+        // end, or it is hung up and the modem answers the next caller, who
+        // is sent everything the program has sent on the call so far.
+        bool screencallers = false;
+        // A caller's modem must give this code before the call rings ("":
+        // any caller rings, and one that gives a code is taken too).
+        std::string callcode;
+    };
+    static constexpr double JOINWAIT = 30000;   // milliseconds of machine time
+
+    // listenat: "[ADDR:]PORT" where S0=n answers calls.
+    explicit modem(std::string listenat, realclock now = std::chrono::steady_clock::now);
+    modem(std::string listenat, realclock now, answering how);
     ~modem() override;
+
     // The address and port of a listenat (host empty: every address); false
     // when it is no [ADDR:]PORT.
     static bool parselisten(const std::string &listenat, std::string &host, std::string &port);
@@ -50,7 +66,9 @@ public:
     };
 
 private:
-    enum class state { idle, ringing, dialling, online };
+    // held: the call the program has on the line has lost its caller, who
+    // never joined, and the modem waits for the next.
+    enum class state { idle, ringing, dialling, online, held };
 
     void type(char c);
     void execute(const std::string &line);
@@ -66,6 +84,13 @@ private:
     std::string listeningport() const;
     std::string waitingline() const;
     void tellrouter();
+    bool screened(bool now);
+    void greet();
+    void record(const char *bytes, std::size_t n);
+    void flush();
+    void heardcaller(const char *bytes, std::size_t n);
+    void nextcaller();
+    void checkjoined();
     bool silent() const;
 
     void acceptcallers();
@@ -80,7 +105,23 @@ private:
     std::string listenat_;
     realclock now_;
     std::unique_ptr<router> router_;   // none without one to ask
+    answering how_;
     bool incoming_ = false;      // the call ringing or up came in on the listener
+
+    // An incoming call until its caller has joined (screencallers): what the
+    // program has sent on it, how much of that the caller now on the line
+    // has been sent, where the galaxy ends in it, and by when (machine ms)
+    // the caller must have joined (-1: the galaxy has not reached it yet).
+    bool ontrial_ = false;
+    std::string transcript_;
+    std::size_t sentpos_ = 0;
+    std::size_t galaxyend_ = std::string::npos;
+    double joinby_ = -1;
+    std::string heardtail_;      // the caller's last few bytes, for a packet cut between reads
+    bool again_ = false;         // the caller ringing is the next for a held call: it is put straight through
+    bool screenedcaller_ = false;   // whether the caller ringing has given its code, or needs none
+    std::chrono::steady_clock::time_point greetby_;
+    std::string dialcode_;       // the code the number being dialled carries
     state state_ = state::idle;
     bool settingup_ = true;      // from the port's opening until the modem first has a call to make or take
     std::string typed_;          // the command line being typed

@@ -38,6 +38,7 @@ struct options {
     std::string web;                 // --web [ADDR:]PORT: the host serves the page there ("" for none)
     std::string webdir;              // --web-dir: where the page's files are ("" for the build's folder)
     bool router = true;              // the modem asks the home router to open its port
+    std::string callcode;            // a caller's modem must give it ("" for none)
     std::string record, replay;      // --record FILE, --replay FILE
     std::string com[4];              // real serial devices behind ports 0-3
     bool fullscreen = false;

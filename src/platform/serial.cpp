@@ -262,7 +262,8 @@ std::unique_ptr<pc::serialline> openline(int p, long baud, int parity, int stopb
     if (linemaker)
         return linemaker(p);
     if (device.empty())
-        return std::make_unique<pc::modem>(pc::settings().listen, std::chrono::steady_clock::now, pc::settings().router);
+        return std::make_unique<pc::modem>(pc::settings().listen, std::chrono::steady_clock::now,
+                                           pc::modem::answering{pc::settings().router, true, pc::settings().callcode});
     try {
         return std::make_unique<pc::serialdevice>(device, baud, parity, stopbits, databits, dtr != 0, rts != 0);
     } catch (const std::exception &e) {

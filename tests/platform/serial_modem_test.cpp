@@ -61,7 +61,7 @@ protected:
         port = freeport();
         pc::settings().listen = "127.0.0.1:" + std::to_string(port);
         pc::setlinemaker([this](int) {
-            return std::make_unique<pc::modem>(pc::settings().listen, [this] { return now; });
+            return std::make_unique<pc::modem>(pc::settings().listen, [this] { return now; }, how);
         });
     }
     void TearDown() override
@@ -151,6 +151,7 @@ protected:
     }
 
     int port = 0;
+    pc::modem::answering how;   // how the modems take incoming calls
 };
 
 TEST_F(modemtest, SpeaksInWordsUntilToldToUseDigits)
@@ -801,6 +802,150 @@ TEST_F(modemtest, CannotAnswerWhereThereIsNoSuchAddress)
         EXPECT_EQ(command(0, "AT"), "0\r") << where;
         asiquit(0);
     }
+}
+
+// --- who gets an incoming call ------------------------------------------------
+
+// A caller on the loopback's port, sending first.
+int rawcaller(int port, const std::string &first)
+{
+    const std::atomic<bool> stop{false};
+    const int fd = callloopback(port, stop);
+    if (fd >= 0 && !first.empty())
+        EXPECT_EQ(::send(fd, first.data(), first.size(), MSG_NOSIGNAL), static_cast<ssize_t>(first.size()));
+    return fd;
+}
+
+// What a raw caller has been sent, once it has want bytes or the far end
+// has hung up (eof), as machine time moves on in the modem's steps.
+struct received {
+    std::string bytes;
+    bool eof = false;
+};
+
+class callscreentest : public modemtest {
+protected:
+    received readcaller(int fd, std::size_t want, bool untileof = false)
+    {
+        received r;
+        hear({0}, [&](const heard &) {
+            char buf[4096];
+            for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) != 0;) {
+                if (n < 0)
+                    return untileof ? false : r.bytes.size() >= want;
+                r.bytes.append(buf, static_cast<std::size_t>(n));
+            }
+            r.eof = true;
+            return true;
+        });
+        return r;
+    }
+};
+
+// A chunk of the galaxy and its end mark, as the host sends them.
+const std::string GALAXYEND = std::string("\x0f\x06\x01\x02\x03\x04\x05\x06\x07\x31", 10) +
+                              std::string("\x0f\x00\x00\x00\x00\x00\x00\x00\x08\x17", 10);
+
+TEST_F(callscreentest, ACallerOwingACodeRingsOnlyOnceItHasGivenIt)
+{
+    how.callcode = "s3cret";
+    open(0);
+    EXPECT_EQ(command(0, "ATE0V0S0=1"), "ATE0V0S0=1\r0\r");
+
+    // Nothing from the caller's modem: no ring, and after ten seconds of
+    // real time it is hung up and the modem listens again.
+    int silent = rawcaller(port, "");
+    const double from = pc::machinems();
+    heard h = hear({0}, [&](const heard &) { return pc::machinems() - from >= 5000; });
+    EXPECT_EQ(joined(h[0]), "");
+    now += std::chrono::seconds(11);
+    EXPECT_TRUE(readcaller(silent, 0, true).eof);
+    close(silent);
+    EXPECT_TRUE(awaitlistening(port, std::chrono::seconds(10)));
+
+    // A wrong code: hung up at once, and never a ring.
+    int wrong = rawcaller(port, "VXCALL secret\n");
+    const received w = readcaller(wrong, 0, true);
+    EXPECT_TRUE(w.eof);
+    EXPECT_EQ(w.bytes, "");
+    close(wrong);
+    EXPECT_EQ(takeall(0), "");
+
+    // The code: the call rings and is answered, the greeting kept off the line.
+    int right = rawcaller(port, "VXCALL s3cret\nhello");
+    h = hear({0}, [](const heard &sofar) { return joined(sofar[0]).find("hello") != std::string::npos; });
+    EXPECT_EQ(joined(h[0]), "2\r1\rhello");
+    close(right);
+}
+
+TEST_F(callscreentest, ACodeGivenToAHostThatAsksNoneIsTakenOffTheLine)
+{
+    connect();
+    asiquit(0);
+    asiquit(1);
+    open(0);
+    open(1);
+    EXPECT_EQ(command(0, "ATE0V0S0=1"), "ATE0V0S0=1\r0\r");
+    EXPECT_EQ(command(1, "ATE0V0"), "ATE0V0\r0\r");
+    EXPECT_EQ(hmdial(1, ("127.0.0.1:" + std::to_string(port) + "#abc").c_str()), 0);
+    const heard h = hear({0, 1}, [](const heard &sofar) {
+        return joined(sofar[0]).find('1') != std::string::npos && joined(sofar[1]).find('1') != std::string::npos;
+    });
+    EXPECT_EQ(joined(h[0]), "2\r1\r");
+    EXPECT_EQ(joined(h[1]), "1\r");
+    EXPECT_EQ(pc::titlestate(), "connected to 127.0.0.1") << "the code is not shown";
+    EXPECT_EQ(carry(1, 0, "packets"), "packets");
+    // A code that is no word is no number.
+    asiquit(1);
+    open(1);
+    EXPECT_EQ(command(1, "ATE0V0D127.0.0.1:2323#a;b"), "ATE0V0D127.0.0.1:2323#a;b\r4\r");
+}
+
+TEST_F(callscreentest, ACallerWhoNeverJoinsLeavesTheCallToTheNext)
+{
+    how.screencallers = true;
+    open(0);
+    EXPECT_EQ(command(0, "ATE0V0S0=1"), "ATE0V0S0=1\r0\r");
+    const int first = rawcaller(port, "");
+    heard h = hear({0}, [](const heard &sofar) { return joined(sofar[0]).find('1') != std::string::npos; });
+    ASSERT_EQ(joined(h[0]), "2\r1\r");
+
+    // The galaxy goes out; half a minute of machine time after its end the
+    // caller that has not joined is hung up, and the program hears nothing.
+    ASSERT_EQ(asiputb(0, GALAXYEND.data(), int(GALAXYEND.size())), int(GALAXYEND.size()));
+    const received r = readcaller(first, 0, true);
+    EXPECT_TRUE(r.eof);
+    EXPECT_EQ(r.bytes, GALAXYEND);
+    close(first);
+    EXPECT_EQ(takeall(0), "");
+    EXPECT_EQ(awaittitle("waiting for a call on port " + std::to_string(port) + " \u2014 the last caller never joined"),
+              "waiting for a call on port " + std::to_string(port) + " \u2014 the last caller never joined");
+
+    // The next caller, once its modem has had time to give a code and has
+    // given none, is put through and sent the call from its start.
+    ASSERT_EQ(asiputb(0, "later", 5), 5);
+    const int next = rawcaller(port, "");
+    // Not before: its modem's code could still be on the way.
+    const double calledat = pc::machinems();
+    hear({0}, [&](const heard &) { return pc::machinems() - calledat >= 3000; });
+    char c;
+    EXPECT_EQ(::recv(next, &c, 1, MSG_DONTWAIT), -1);
+    later(std::chrono::seconds(3));
+    EXPECT_EQ(readcaller(next, GALAXYEND.size() + 5).bytes, GALAXYEND + "later");
+    EXPECT_EQ(takeall(0), "") << "no RING or CONNECT for a call the program already has";
+
+    // It joins: the call is its own, and a drop is the call's end.
+    ASSERT_EQ(::send(next, "\x09\x30\x05\x3e", 4, MSG_NOSIGNAL), 4);
+    h = hear({0}, [](const heard &sofar) { return joined(sofar[0]).size() >= 4; });
+    EXPECT_EQ(joined(h[0]), std::string("\x09\x30\x05\x3e", 4));
+    const double joinedat = pc::machinems();
+    hear({0}, [&](const heard &) { return pc::machinems() - joinedat >= pc::modem::JOINWAIT + 5000; });
+    ASSERT_EQ(asiputb(0, "on", 2), 2);
+    EXPECT_EQ(readcaller(next, 2).bytes, "on");
+    close(next);
+    h = hear({0}, [](const heard &sofar) { return !joined(sofar[0]).empty(); });
+    EXPECT_EQ(joined(h[0]), "3\r");
+    EXPECT_FALSE(islistening(port)) << "one call to a set-up";
 }
 
 } // namespace
