@@ -33,8 +33,9 @@ rawcall listenin(int port, const std::string &first, seconds limit)
     const int s = callloopback(port, stop);
     if (s < 0)
         return c;
-    if (!first.empty())
+    if (!first.empty()) {
         EXPECT_EQ(::send(s, first.data(), first.size(), MSG_NOSIGNAL), static_cast<ssize_t>(first.size()));
+    }
     const auto until = std::chrono::steady_clock::now() + limit;
     char buf[4096];
     while (std::chrono::steady_clock::now() < until) {

@@ -811,8 +811,9 @@ int rawcaller(int port, const std::string &first)
 {
     const std::atomic<bool> stop{false};
     const int fd = callloopback(port, stop);
-    if (fd >= 0 && !first.empty())
+    if (fd >= 0 && !first.empty()) {
         EXPECT_EQ(::send(fd, first.data(), first.size(), MSG_NOSIGNAL), static_cast<ssize_t>(first.size()));
+    }
     return fd;
 }
 

@@ -26,6 +26,7 @@
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace pc {
 
@@ -117,6 +118,7 @@ struct router::inside {
     char lanaddr[64] = "";
     std::string outside;             // the router's outside address
 
+    ~inside();
     void run();
     bool waitforwork();
     void settle(int port, const std::string &text);
@@ -129,7 +131,30 @@ struct router::inside {
     std::string forwardline(int port, const std::string &why) const;
 };
 
-router::router(std::string bindhost) : in_(std::make_unique<inside>())
+namespace {
+
+// Threads whose router has gone while they still had to give a mapping
+// back (a discovery under way takes a second or two): the machine does not
+// wait for them, the program's end does.
+struct finishing {
+    std::mutex lock;
+    std::vector<std::thread> threads;
+    ~finishing()
+    {
+        for (std::thread &t : threads)
+            t.join();
+    }
+};
+
+finishing &finishers()
+{
+    static finishing f;
+    return f;
+}
+
+} // namespace
+
+router::router(std::string bindhost) : in_(std::make_shared<inside>())
 {
     in_->bindhost = std::move(bindhost);
     if (::pipe2(in_->wake, O_CLOEXEC | O_NONBLOCK) != 0 || ::pipe2(in_->sigs, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -150,21 +175,27 @@ router::router(std::string bindhost) : in_(std::make_unique<inside>())
             }
         }
     }
-    in_->worker = std::thread([this] { in_->run(); });
+    in_->worker = std::thread([in = in_] { in->run(); });
 }
 
 router::~router()
 {
-    if (in_->worker.joinable()) {
-        {
-            const std::lock_guard g(in_->lock);
-            in_->stopping = true;
-        }
-        const char c = 0;
-        (void)!::write(in_->wake[1], &c, 1);
-        in_->worker.join();
+    if (!in_->worker.joinable())
+        return;
+    {
+        const std::lock_guard g(in_->lock);
+        in_->stopping = true;
     }
-    int mine = in_->sigs[1];
+    const char c = 0;
+    (void)!::write(in_->wake[1], &c, 1);
+    finishing &f = finishers();
+    const std::lock_guard g(f.lock);
+    f.threads.push_back(std::move(in_->worker));
+}
+
+router::inside::~inside()
+{
+    int mine = sigs[1];
     if (mine >= 0 && signalpipe.compare_exchange_strong(mine, -1)) {
         for (const int sig : {SIGINT, SIGTERM}) {
             struct sigaction old{};
@@ -173,7 +204,7 @@ router::~router()
                 std::signal(sig, SIG_DFL);
         }
     }
-    for (const int fd : {in_->wake[0], in_->wake[1], in_->sigs[0], in_->sigs[1]})
+    for (const int fd : {wake[0], wake[1], sigs[0], sigs[1]})
         if (fd >= 0)
             ::close(fd);
 }

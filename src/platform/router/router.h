@@ -16,7 +16,9 @@ class router {
 public:
     // bindhost: the address the modem listens on ("" for every address).
     explicit router(std::string bindhost);
-    // Gives back whatever mapping is held before it returns.
+    // Has whatever mapping is held given back: at once when the thread is
+    // idle, or once its call to the router is over (the program's end waits
+    // for that).
     ~router();
     router(const router &) = delete;
     router &operator=(const router &) = delete;
@@ -35,7 +37,7 @@ public:
     struct inside;
 
 private:
-    std::unique_ptr<inside> in_;
+    std::shared_ptr<inside> in_;   // shared with the thread, which may outlive the router
 };
 
 // Whether an IPv4 address given as text lies in a private or shared range
