@@ -24,6 +24,9 @@
 #include "platform/router/router.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
+#ifdef VX_LAB_WINDOW
+#include "window/xserver.h"
+#endif
 
 namespace {
 
@@ -323,6 +326,40 @@ TEST(routerlab, SigtermWhileWaitingGivesTheMappingBack)
         EXPECT_EQ(l.call(none, 1), ECONNREFUSED);
     }
 }
+
+#ifdef VX_LAB_WINDOW
+// The window's title while the host waits says what a friend dials.  The
+// window reaches the display from the host's namespace through the
+// server's socket file.
+TEST(routerlab, TheWindowsTitleSaysWhatAFriendDials)
+{
+    LAB_OR_SKIP(l);
+    for (const char *tool : {"Xvfb", "xdotool"})
+        if (!installed(tool))
+            GTEST_SKIP() << tool << " is not installed (tools/install-deps.sh --test installs it)";
+    xserver x;
+    ASSERT_FALSE(x.name.empty()) << "Xvfb did not start: " << x.why;
+    ASSERT_TRUE(l.startdaemon()) << l.daemon->output();
+    const fs::path dir = l.root.path() / "host";
+    fs::create_directories(dir);
+    writekeys(dir / "keys.txt", SETUP);
+    ::setenv("DISPLAY", x.name.c_str(), 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    program host(VX_HOSTPLAYER, dir, {"--clock=10", "--seed", "7", "--scale", "1", "--keys", (dir / "keys.txt").string()},
+                 enter, &l.host.path);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("SDL_AUDIODRIVER");
+    const std::string id = x.findwindow("hostplayer", seconds(60));
+    ASSERT_FALSE(id.empty()) << "no window: " << host.output();
+    const std::string want = "hostplayer - Vextara - " + DIAL + " \u2014 ESC gives up";
+    EXPECT_EQ(x.awaittitle(id, [&](const std::string &t) { return t == want; }, seconds(60)), want);
+    // The window takes SIGTERM as its closing: the program ends as when
+    // the window is closed, and gives the mapping back on the way.
+    ::kill(host.pid, SIGTERM);
+    EXPECT_EQ(host.wait(seconds(60)), 0) << host.output();
+    EXPECT_EQ(l.mapping(), "");
+}
+#endif
 
 // No daemon on the router: the host says how to forward the port by hand
 // and plays on; Esc gives up the wait and Esc Esc ends the game as ever.

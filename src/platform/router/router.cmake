@@ -14,3 +14,13 @@ add_library(vx_router OBJECT ${CMAKE_CURRENT_LIST_DIR}/router.cpp)
 target_include_directories(vx_router PRIVATE ${CMAKE_SOURCE_DIR}/src ${VX_NATPMP_INCLUDE})
 target_link_libraries(vx_router PRIVATE PkgConfig::MINIUPNPC ${VX_NATPMP_LIBRARY} Threads::Threads)
 target_link_libraries(vx_platform PRIVATE vx_router)
+
+# The router lab's window case reads the window's title through Xlib.
+function(vx_router_tests)
+  find_package(X11)
+  if(TARGET test_router AND SDL2_FOUND AND X11_FOUND)
+    target_link_libraries(test_router PRIVATE X11::X11)
+    target_compile_definitions(test_router PRIVATE VX_LAB_WINDOW)
+  endif()
+endfunction()
+cmake_language(DEFER CALL vx_router_tests)
