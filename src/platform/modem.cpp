@@ -148,18 +148,23 @@ modem::modem(std::string listenat, realclock now, answering how)
     : listenat_(std::move(listenat)), now_(std::move(now)), how_(std::move(how))
 {
     std::string host, port;
-    if (how_.askrouter && parselisten(listenat_, host, port) && !loopback(host))
-        router_ = std::make_unique<router>(host);
+    if (!parselisten(listenat_, host, port) || loopback(host))
+        how_.askrouter = false;
 }
 
 // The router keeps the port open while the modem listens and while a call
 // that came in through it lasts; it is given back once the modem is deaf.
+// A modem that never listens (the user's) never starts the router's thread.
 void modem::tellrouter()
 {
-    if (!router_)
-        return;
     const bool open = listener_ || (incoming_ && state_ != state::idle);
-    router_->want(open ? std::stoi(listeningport()) : 0);
+    if (!router_ && open && how_.askrouter) {
+        std::string host, port;
+        parselisten(listenat_, host, port);
+        router_ = std::make_unique<router>(host);
+    }
+    if (router_)
+        router_->want(open ? std::stoi(listeningport()) : 0);
 }
 
 // Gone, it answers no page either.
@@ -661,6 +666,7 @@ bool modem::startlistening()
                 listener_ = std::move(s);
                 dropped_ = false;
                 settingup_ = false;
+                tellrouter();
                 return true;
             }
             err = errno;
