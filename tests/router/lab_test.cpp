@@ -169,10 +169,13 @@ struct lab {
     // The daemon on the router, secure (a host maps only to itself), UPnP
     // and (unless told not to) NAT-PMP, its files in the lab's folder; up
     // once it listens.
-    bool startdaemon(bool natpmp = true)
+    // leases: mappings the daemon holds from the start (its lease file's lines).
+    bool startdaemon(bool natpmp = true, const std::string &leases = "")
     {
         const fs::path d = root.path() / "daemon";
         fs::create_directories(d);
+        if (!leases.empty())
+            writefile(d / "leases", leases);
         writefile(d / "miniupnpd.conf", "ext_ifname=wan0\n"
                                         "listening_ip=lan1\n"
                                         "http_port=0\n"
@@ -204,7 +207,7 @@ struct lab {
     // A caller on the internet: connects to the router's outside address
     // and reads what comes, up to want bytes, until the host hangs up.
     // The errno of a failed connect, or 0.
-    int call(std::string &got, std::size_t want)
+    int call(std::string &got, std::size_t want, int port = PORT)
     {
         int err = 0;
         std::thread caller([&] {
@@ -217,7 +220,7 @@ struct lab {
             descriptorguard s{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
             sockaddr_in a{};
             a.sin_family = AF_INET;
-            a.sin_port = htons(PORT);
+            a.sin_port = htons(static_cast<uint16_t>(port));
             ::inet_pton(AF_INET, OUTSIDE.c_str(), &a.sin_addr);
             if (::connect(s.fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
                 err = errno;
@@ -360,6 +363,43 @@ TEST(routerlab, TheWindowsTitleSaysWhatAFriendDials)
     EXPECT_EQ(l.mapping(), "");
 }
 #endif
+
+// The port already mapped to another host of the LAN: UPnP refuses it, and
+// the host says so and plays on; NAT-PMP gives another outside port, which
+// the host tells and a caller reaches.
+TEST(routerlab, APortMappedToAnotherHostIsRefusedOrMovedAndSaid)
+{
+    const std::string other = "TCP:" + std::to_string(PORT) + ":192.168.77.3:" + std::to_string(PORT) + ":0:another host\n";
+    for (const bool natpmp : {false, true}) {
+        SCOPED_TRACE(natpmp ? "NAT-PMP" : "UPnP");
+        LAB_OR_SKIP(l);
+        ASSERT_TRUE(l.startdaemon(natpmp, other)) << l.daemon->output();
+        ASSERT_NE(l.mapping(), "") << "the other host's mapping";
+        const fs::path dir = l.root.path() / "host";
+        fs::create_directories(dir);
+        writekeys(dir / "keys.txt", SETUP);
+        program host(VX_HOSTPLAYER, dir, hostargs(dir), enter, &l.host.path);
+        if (!natpmp) {
+            const std::string line = "modem: no router mapping (the router refused it: port " + std::to_string(PORT) +
+                                     " is mapped to another host): forward port " + std::to_string(PORT) +
+                                     " for friends outside your network";
+            EXPECT_TRUE(host.awaitoutput(line, seconds(60))) << host.output();
+        } else {
+            ASSERT_TRUE(host.awaitoutput("modem: friends dial " + OUTSIDE + ":", seconds(60))) << host.output();
+            const std::string out = host.output();
+            const auto at = out.find("modem: friends dial " + OUTSIDE + ":") + std::string("modem: friends dial ").size() + OUTSIDE.size() + 1;
+            const int moved = std::stoi(out.substr(at));
+            EXPECT_NE(moved, PORT);
+            std::string got;
+            EXPECT_EQ(l.call(got, 4880, moved), 0);
+            EXPECT_GE(got.size(), 4880u);
+        }
+        // The game goes on: it still waits for the call and ends as ever.
+        ::kill(host.pid, SIGTERM);
+        EXPECT_EQ(host.wait(seconds(60)), 128 + SIGTERM) << host.output();
+        EXPECT_NE(l.mapping(), "") << "the other host's mapping stays";
+    }
+}
 
 // No daemon on the router: the host says how to forward the port by hand
 // and plays on; Esc gives up the wait and Esc Esc ends the game as ever.

@@ -122,6 +122,7 @@ struct router::inside {
     void run();
     bool waitforwork();
     void settle(int port, const std::string &text);
+    void giveup(int port);
     void map(int port);
     void renew();
     void unmap();
@@ -339,6 +340,7 @@ void router::inside::map(int port)
             settle(port, "no router mapping can help: the router's own outside address " + outside +
                              " is private or shared (a second router, or the provider's NAT, stands in front of it); "
                              "friends outside cannot reach port " + std::to_string(port));
+            giveup(port);
             return;
         }
         settle(port, dialline(port));
@@ -347,6 +349,15 @@ void router::inside::map(int port)
     if (why == "no router answered")
         why = upnpwhy;
     settle(port, forwardline(port, why));
+    giveup(port);
+}
+
+// Not asked for again until the modem asks afresh: the answer stands.
+void router::inside::giveup(int port)
+{
+    const std::lock_guard g(lock);
+    if (wanted == port)
+        lost = port;
 }
 
 void router::inside::renew()
@@ -360,9 +371,7 @@ void router::inside::renew()
         held = 0;
         how = way::none;
         settle(port, forwardline(port, "the router stopped keeping it: " + why));
-        const std::lock_guard g(lock);
-        if (wanted == port)
-            lost = port;   // not asked again until the modem asks afresh
+        giveup(port);
     }
 }
 
