@@ -36,14 +36,14 @@ struct TEMPER {
     double miss;            // a torpedo that by its reckoning passes within this goes
     int shieldsteps;        // shield steps pressed in one look
     int defends;            // 1: torpedoes at the other ship while it mends, too
-    int reads;              // 1: presses on against a ship that its screen shows low on fuel or hull
+    int reads;              // 1: presses on against a ship that its screen shows low on shields or hull
 };
 // The first is below level 1, for the automatic level only: slower to
 // look and to notice, a wider aim, shorter shots.
 const TEMPER tempers[4] = {
     {36, 10, 0, 36, 900, 8000, 1800, 800, 3000, 0, 0, 0, 0, 0, 28, 160, 1, 0, 0},
     {24, 6, 0, 24, 1000, 10000, 2500, 800, 3000, 0, 0, 0, 0, 0, 16, 130, 1, 0, 0},
-    {6, 4, 1, 12, 1100, 20000, 5000, 1600, 8000, 1, 1, 0, 0, 0, 9, 95, 1, 0, 0},
+    {6, 4, 1, 12, 1100, 20000, 5000, 1600, 8000, 1, 1, 1, 1, 0, 9, 95, 1, 0, 0},
     {2, 1, 1, 6, 1100, 40000, 6500, 2000, 9000, 1, 1, 1, 1, 1, 5, 80, 2, 1, 1},
 };
 
@@ -85,6 +85,9 @@ const TEMPER &temper()
 
 bool jumping(int16_t x, int16_t y);
 
+// The other ship as its status shows it: shields nearly down, or the hull.
+bool spent(const VESSEL &e) { return e.sstat < 1000 || e.hstat < 1200; }
+
 void shields(const PLAYER *enemy)
 {
     const VESSEL &me = thisplayer->ship;
@@ -93,7 +96,9 @@ void shields(const PLAYER *enemy)
     if (!temper().manageshields)
         want = threat || me.sstat < FULL ? FULL : me.sstat;
     else
-        want = threat || me.hstat < FULL || me.inorbit ? FULL : 0;
+        // Down only with the other ship out of sight: raised again from
+        // nothing they come too late for a torpedo already on its way.
+        want = threat || visible(enemy) || me.hstat < FULL || me.inorbit ? FULL : 0;
     if (me.cloaked || (robot.jumpstar >= 0 && !threat))
         want = me.sstat;   // beside the star to jump from the heat is met for a moment
     // A reserve of fuel stays for the way home, but not against a threat
@@ -179,8 +184,9 @@ void fight(PLAYER *enemy)
         setcloak(false);
     else if (me.cloaked)
         setcloak(!(l.dist < 4000 || me.fuel < 14000 || me.etmp > 10000));
-    else
-        setcloak(l.dist > 6000 && l.dist < 15000 && me.fuel > 24000 && me.etmp < 4000);
+    else   // once for an approach: not again soon after it came off to fire
+        setcloak(l.dist > 6000 && l.dist < 15000 && me.fuel > 24000 && me.etmp < 4000 &&
+                 robot.clock - robot.lastcloak > 20 * SECOND);
 
     // Far off: by a jump, when one saves most of the way.
     if (l.dist <= 16000)
@@ -323,15 +329,25 @@ bool repair(PLAYER *enemy)
     const VESSEL &me = thisplayer->ship;
     const TEMPER &t = temper();
     bool hurt = me.hstat < t.retreathull || me.fuel < t.retreatfuel;
-    // A ship that the screen shows nearly spent is pressed while the hull
-    // holds: it can neither shield itself long nor get away.
+    // A ship that the screen shows nearly spent (its shields or its hull;
+    // its tank and engines are not told to this machine) is pressed while
+    // the hull holds.
     if (hurt && robot.mission != REPAIR && t.reads && visible(enemy) && me.hstat > 1500 && me.fuel > 3000 &&
-        (enemy->ship.fuel < 5000 || enemy->ship.hstat < 1200) && lookat(enemy->ship.x, enemy->ship.y).dist < 8000)
+        spent(enemy->ship) && lookat(enemy->ship.x, enemy->ship.y).dist < 8000)
         hurt = false;
     if (robot.mission != REPAIR && !hurt)
         return false;
     if (robot.mission == REPAIR && me.hstat >= FULL && me.fuel > 26000 && me.etmp < 3000) {
         robot.mission = PATROL;   // the next course takes it out of orbit
+        return false;
+    }
+    // The other ship come to the planet finds a ship mended enough to meet
+    // it: out of the orbit, whose fixed circle the other ship's shots meet,
+    // to fight it.
+    if (robot.mission == REPAIR && !hurt && me.inorbit && me.hstat >= FULL * 3 / 4 &&
+        me.fuel >= t.retreatfuel + 2000 && visible(enemy) && lookat(enemy->ship.x, enemy->ship.y).dist < 2500) {
+        std::fprintf(stderr, "robot: leave orbit for the other ship\n");
+        robot.mission = PATROL;
         return false;
     }
     if (robot.mission != REPAIR) {

@@ -146,8 +146,7 @@ protected:
 // The ship destroyed: through its death sequence (the torpedoes going off,
 // the rebuilt ship hidden while the memorial stands) the robot types
 // nothing, and the new ship is flown by what it is now: not cloaked, and in
-// a fight at level 2 (which never cloaks) a cloak found on comes off and it
-// fires.
+// a fight at level 2 a cloak found on that close comes off and it fires.
 TEST_F(Captain, TheDeathSequenceGetsNoKeysAndTheRebuiltShipIsLookedAtAfresh)
 {
     load(2);
@@ -318,24 +317,29 @@ TEST_F(Captain, StarsAheadArePassedByOneSide)
     }
 }
 
-// Level 3 after a ship far off, a star near on the way: it flies to the
-// star's side and jumps from there.
+// Levels 2 and 3 after a ship far off, a star near on the way: they fly to
+// the star's side and jump from there.
 TEST_F(Captain, AFarShipIsReachedByAJumpFromAStarNearby)
 {
-    load(3);
-    starbody(1).cls = 3;
-    starbody(1).x = 1500, starbody(1).y = -300;
-    me().x = 0, me().y = 0;
-    other().x = 22000, other().y = 0;
-    int jumps = 0;
-    int16_t x = me().x, y = me().y;
-    play(90 * SECOND, [&] {
-        jumps += std::abs(wrapdiff(me().x, x)) + std::abs(wrapdiff(me().y, y)) > 3000;
-        x = me().x, y = me().y;
-    });
-    EXPECT_EQ(jumps, 1);
-    EXPECT_LT(distance(other().x, other().y), 12000);
-    EXPECT_EQ(me().losses, 0);
+    for (int level : {2, 3}) {
+        SCOPED_TRACE(level);
+        SetUp();
+        load(level);
+        starbody(1).cls = 3;
+        starbody(1).x = 1500, starbody(1).y = -300;
+        me().x = 0, me().y = 0;
+        other().x = 22000, other().y = 0;
+        int jumps = 0;
+        int16_t x = me().x, y = me().y;
+        play(90 * SECOND, [&] {
+            jumps += std::abs(wrapdiff(me().x, x)) + std::abs(wrapdiff(me().y, y)) > 3000;
+            x = me().x, y = me().y;
+        });
+        EXPECT_EQ(jumps, 1);
+        EXPECT_LT(distance(other().x, other().y), 12000);
+        EXPECT_EQ(me().losses, 0);
+        TearDown();
+    }
 }
 
 // Level 1 against a ship that does nothing: its torpedoes meet it (go off
@@ -616,23 +620,23 @@ TEST_F(Captain, TheAutomaticLevelStepsTowardAnEvenScore)
 
 // Level 3 in a fight it could leave: mending in orbit with the other ship
 // in reach it fights back with torpedoes, where level 2 only mends; and on
-// a low tank it presses a ship that its screen shows nearly spent, where
-// level 2 turns for home.
+// a low tank it presses a ship that its screen shows nearly spent (its
+// shields down), where level 2 turns for home.
 TEST_F(Captain, LevelThreeFightsBackWhileMendingAndPressesASpentShip)
 {
     struct kase {
         const char *name;
         int level;
         bool inorbit;
-        int16_t otherfuel;
+        int16_t othershields;
         bool torpedoes, retreats;
     };
     const kase cases[] = {
-        {"level 3 mending", 3, true, 20000, true, true},
-        {"level 2 mending", 2, true, 20000, false, true},
-        {"level 3 on a low tank, the other ship spent", 3, false, 3000, true, false},
-        {"level 2 on a low tank, the other ship spent", 2, false, 3000, false, true},
-        {"level 3 on a low tank, the other ship not", 3, false, 20000, true, true},
+        {"level 3 mending", 3, true, 4096, true, true},
+        {"level 2 mending", 2, true, 4096, false, true},
+        {"level 3 on a low tank, the other ship spent", 3, false, 600, true, false},
+        {"level 2 on a low tank, the other ship spent", 2, false, 600, false, true},
+        {"level 3 on a low tank, the other ship not", 3, false, 4096, true, true},
     };
     for (const kase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -647,7 +651,7 @@ TEST_F(Captain, LevelThreeFightsBackWhileMendingAndPressesASpentShip)
             me().x = 0, me().y = 0;
         }
         // The other ship in sight a while; then the hull or the tank drops.
-        other().x = int16_t(me().x + 3000), other().y = me().y, other().fuel = c.otherfuel;
+        other().x = int16_t(me().x + 3000), other().y = me().y, other().sstat = c.othershields;
         auto follow = [] { other().x = int16_t(me().x + 3000), other().y = me().y; };
         play(SECOND, follow);
         if (c.inorbit)
@@ -670,3 +674,82 @@ TEST_F(Captain, LevelThreeFightsBackWhileMendingAndPressesASpentShip)
 }
 
 } // namespace
+
+// Level 3 lowers its shields to spare its tank only while the other ship
+// is out of sight (cloaked): in sight beyond the reach of a threat they
+// stay up, for raised again from nothing they would come too late for a
+// torpedo already on its way.
+TEST_F(Captain, LevelThreeLowersItsShieldsOnlyWithTheOtherShipOutOfSight)
+{
+    for (const int16_t cloaked : {0, 1}) {
+        SCOPED_TRACE(cloaked ? "out of sight" : "in sight");
+        SetUp();
+        load(3);
+        me().x = 0, me().y = 0;
+        me().fuel = 20000;   // too low a tank to cloak for the approach
+        other().x = 9000, other().y = 9000;
+        other().cloaked = cloaked;
+        play(SECOND);   // the moment before a ship in sight is seen
+        int16_t lowest = me().sstat;
+        play(8 * SECOND, [&] {
+            lowest = std::min(lowest, me().sstat);
+            other().x = int16_t(me().x + 9000), other().y = int16_t(me().y + 9000);
+        });
+        if (cloaked)
+            EXPECT_LT(lowest, 1000);
+        else
+            EXPECT_GE(lowest, 3600);
+        TearDown();
+    }
+}
+
+// Mending in orbit, the other ship comes: a ship mended enough goes out to
+// meet it rather than sit on the orbit's circle under its fire; one still
+// hurt stays (as in the case of the cloak in orbit).
+TEST_F(Captain, MendedEnoughItLeavesTheOrbitWhenTheOtherShipComes)
+{
+    for (int level : {2, 3}) {
+        SCOPED_TRACE(level);
+        SetUp();
+        load(level);
+        ourplanet(5000, 5000);
+        me().x = 5000 - 400, me().y = 5000;
+        tendorbiter(thisplayer);
+        ASSERT_EQ(me().inorbit, 1);
+        me().hstat = 1000, me().fuel = 20000;
+        play(3 * SECOND);   // it has turned to mending here
+        ASSERT_EQ(me().inorbit, 1);
+        me().hstat = 3600, me().fuel = 16000;   // mended, not yet full
+        other().x = 5000 + 1500, other().y = 5000;
+        int32_t left = -1;
+        const int32_t start = pc::tickssincestart();
+        play(6 * SECOND, [&] {
+            if (left < 0 && !me().inorbit)
+                left = pc::tickssincestart() - start;
+        });
+        EXPECT_GE(left, 0) << "still in orbit";
+        EXPECT_LT(left, 3 * SECOND);
+        TearDown();
+    }
+}
+
+// Level 2 cloaks to hide its approach to a ship far off, and comes out of
+// the cloak to fight it, pressing C seldom.
+TEST_F(Captain, LevelTwoCloaksOnItsApproachAndUncloaksToFight)
+{
+    load(2);
+    me().x = 0, me().y = 0;
+    other().x = 10000, other().y = 0;
+    bool hidden = false, shownclose = false;
+    int toggles = 0;
+    int16_t cloaked = me().cloaked;
+    play(90 * SECOND, [&] {
+        toggles += me().cloaked != cloaked;
+        cloaked = me().cloaked;
+        hidden = hidden || me().cloaked;
+        shownclose = shownclose || (hidden && !me().cloaked && distance(other().x, other().y) < 4500);
+    });
+    EXPECT_TRUE(hidden) << "never cloaked";
+    EXPECT_TRUE(shownclose) << "not out of the cloak close by";
+    EXPECT_LE(toggles, 4);
+}
