@@ -105,6 +105,18 @@ protected:
     {
         play(ticksplayed, [] {});
     }
+    // Ticks from now until `happened` first holds after a frame, -1 if it
+    // does not within `ticksplayed`.
+    template <class F> static int32_t ticksuntil(int32_t ticksplayed, F &&happened)
+    {
+        const int32_t start = pc::tickssincestart();
+        int32_t when = -1;
+        play(ticksplayed, [&] {
+            if (when < 0 && happened())
+                when = pc::tickssincestart() - start;
+        });
+        return when;
+    }
 
     // The robot's torpedoes from frame to frame: those launched, and those
     // gone since the last frame within `reach` du of the other ship on both
@@ -525,13 +537,8 @@ TEST_F(Captain, AShipComingIntoViewIsSeenAfterAMoment)
         play(3 * SECOND);
         EXPECT_EQ(me().torpsout, 0);
         other().cloaked = 0;
-        const int32_t shown = pc::tickssincestart();
-        int32_t fired = -1;
         const int16_t fuel = me().fuel;
-        play(6 * SECOND, [&] {
-            if (fired < 0 && (me().torpsout > 0 || me().fuel < fuel - 100))
-                fired = pc::tickssincestart() - shown;
-        });
+        const int32_t fired = ticksuntil(6 * SECOND, [&] { return me().torpsout > 0 || me().fuel < fuel - 100; });
         EXPECT_GE(fired, c.soonest) << "fired before it could have seen the ship";
         EXPECT_GE(fired, 0) << "never fired";
         EXPECT_LT(fired, 4 * SECOND);
@@ -721,12 +728,7 @@ TEST_F(Captain, MendedEnoughItLeavesTheOrbitWhenTheOtherShipComes)
         ASSERT_EQ(me().inorbit, 1);
         me().hstat = 3600, me().fuel = 16000;   // mended, not yet full
         other().x = 5000 + 1500, other().y = 5000;
-        int32_t left = -1;
-        const int32_t start = pc::tickssincestart();
-        play(6 * SECOND, [&] {
-            if (left < 0 && !me().inorbit)
-                left = pc::tickssincestart() - start;
-        });
+        const int32_t left = ticksuntil(6 * SECOND, [] { return !me().inorbit; });
         EXPECT_GE(left, 0) << "still in orbit";
         EXPECT_LT(left, 3 * SECOND);
         TearDown();
