@@ -210,7 +210,8 @@ const std::set<std::string> CLIBRARY = {
     "atan2", "sqrt", "sin", "cos", "sincos", "trunc", "floor", "ceil", "round", "lround", "fabs", "fmod",
     "pow", "exp", "log", "hypot", "atan2f", "sqrtf", "sinf", "cosf", "sincosf", "truncf", "floorf", "roundf",
     "lroundf", "fabsf",
-    "snprintf", "sprintf", "fprintf", "stderr", "localeconv", "__errno_location", "__libc_single_threaded", "bcmp"};
+    // (fwrite: what a compiler makes of fprintf with a plain string)
+    "snprintf", "sprintf", "fprintf", "fwrite", "stderr", "localeconv", "__errno_location", "__libc_single_threaded", "bcmp"};
 
 bool allowedname(const std::string &name, const std::set<std::string> &services)
 {
