@@ -5,7 +5,7 @@ CHECK ?= build-check
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all build programs play play-user play-web play-robot robot-match robot-long test test-replay-real deps test-deps bench hostile fuzz clean
+.PHONY: all build programs web play play-user play-web play-robot robot-match robot-long test test-replay-real deps test-deps bench hostile fuzz clean
 
 all: build
 
@@ -24,6 +24,18 @@ build: deps $(BUILD)/CMakeCache.txt
 # The two programs and the tools the README names beside them.
 programs: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS) --target hostplayer userplayer vxline robotmatch
+
+# make web: userplayer for a browser, in $(WEB)/web/ (index.html,
+# userplayer.js, userplayer.wasm), built with emscripten from the sources
+# the native build generates.
+WEB ?= build-web
+web: $(BUILD)/CMakeCache.txt
+	@sh tools/install-deps.sh --web
+	cmake --build $(BUILD) -j$(JOBS) --target vx_game
+	emcmake cmake -S src/platform/web -B $(WEB) -DCMAKE_BUILD_TYPE=Release -DVX_GENERATED=$(abspath $(BUILD))
+	cmake --build $(WEB) -j$(JOBS)
+	@gzip -9c $(WEB)/web/userplayer.wasm | wc -c | xargs printf "the page: userplayer.wasm %s bytes compressed, "
+	@gzip -9c $(WEB)/web/userplayer.js | wc -c | xargs printf "userplayer.js %s\n"
 
 play: programs
 	mkdir -p run
@@ -104,4 +116,4 @@ fuzz: test-deps $(CHECK)/CMakeCache.txt
 	sh tests/fuzz/long.sh $(CHECK) $(FUZZSECS) $(FUZZOUT)
 
 clean:
-	rm -rf $(BUILD) $(CHECK)
+	rm -rf $(BUILD) $(CHECK) $(WEB)

@@ -6,9 +6,15 @@
 # gets no UPnP service from this (see below).
 set -e
 packages="cmake make g++ pkg-config libgtest-dev libpng-dev zlib1g-dev libsdl2-dev nlohmann-json3-dev libboost-dev console-setup-linux hershey-fonts-data libnatpmp-dev libminiupnpc-dev"
-if [ "$1" = "--test" ]; then
-    packages="$packages xvfb xdotool openbox clang libclang-rt-14-dev miniupnpd-nftables nftables iproute2"
-fi
+# --web: emscripten for the page; --test: what the tests need, the browser
+# test's compiler and browser among it.
+for option in "$@"; do
+    case "$option" in
+    --web) packages="$packages emscripten" ;;
+    --test) packages="$packages xvfb xdotool openbox clang libclang-rt-14-dev miniupnpd-nftables nftables iproute2 emscripten chromium python3-websockets" ;;
+    *) echo "usage: $0 [--web] [--test]" >&2; exit 2 ;;
+    esac
+done
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

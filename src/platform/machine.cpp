@@ -120,9 +120,29 @@ void service()
             theface->present();
         }
     }
+#ifndef VX_PAGE
     if (!settings().screenshots.empty())
         takeduescreenshots();
+#endif
     feedscriptkeys();
+}
+
+// The text screen's rows that hold anything, as text, each ending a line.
+std::string screentext()
+{
+    std::string all;
+    const pc::textcell *cells = pc::textcells();
+    for (int r = 0; r < pc::TEXTROWS; ++r) {
+        std::string row;
+        for (int c = 0; c < pc::TEXTCOLS; ++c) {
+            const char32_t ch = pc::cp437(cells[r * pc::TEXTCOLS + c].ch);
+            row += ch >= 0x20 && ch < 0x7F ? char(ch) : ' ';
+        }
+        row.erase(row.find_last_not_of(' ') + 1);
+        if (!row.empty())
+            all += row + "\n";
+    }
+    return all;
 }
 
 } // namespace pc
@@ -276,6 +296,9 @@ void parse(int argc, char **argv, pc::options &o, residentgiven &given)
                 usage("--seed wants a whole number from 0 to 4294967295, not '" + v + "'");
             o.seeded = true;
         } else if (arg == "--screenshot") {
+#ifdef VX_PAGE
+            usage("--screenshot has no file to write in a page");
+#endif
             screenshotoption(take(), o);
         } else if (arg == "--dump-state") {
             o.dumpstate = file();
@@ -441,6 +464,9 @@ void bootpc(int argc, char **argv, const char *name)
 #ifdef VX_WINDOW
         pc::setface(pc::openwindow(o));
 #endif
+#ifdef VX_PAGE
+        pc::setface(pc::openpage(o));
+#endif
         if (!pc::currentface()) {
             std::fprintf(stderr, "%s: no display: run with --headless (see --help)\n", name);
             std::exit(2);
@@ -451,24 +477,6 @@ void bootpc(int argc, char **argv, const char *name)
 
 namespace {
 
-// The text screen's rows that hold anything, as text, each ending a line.
-std::string screentext()
-{
-    std::string all;
-    const pc::textcell *cells = pc::textcells();
-    for (int r = 0; r < pc::TEXTROWS; ++r) {
-        std::string row;
-        for (int c = 0; c < pc::TEXTCOLS; ++c) {
-            const char32_t ch = pc::cp437(cells[r * pc::TEXTCOLS + c].ch);
-            row += ch >= 0x20 && ch < 0x7F ? char(ch) : ' ';
-        }
-        row.erase(row.find_last_not_of(' ') + 1);
-        if (!row.empty())
-            all += row + "\n";
-    }
-    return all;
-}
-
 // An ending in a window whose screen says something stays until it is read.
 // A script that has run out of keys (status 3) leaves at once: a scripted
 // run never hangs.  Nor does a replay that its watcher stopped.
@@ -477,7 +485,7 @@ void holdfinalscreen(int code)
     pc::face *f = pc::currentface();
     if (!f || f->leaving() || code == 3 || pc::replaystopped())
         return;
-    const std::string text = screentext();
+    const std::string text = pc::screentext();
     if (text.empty() && !pc::graphicsmode())
         return;
     if (!pc::toldstderr)

@@ -18,6 +18,10 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web/webcall.h"
+#endif
+
 namespace pc {
 
 namespace {
@@ -193,6 +197,11 @@ std::size_t modem::send(const char *bytes, std::size_t n)
         return n;
     }
     if (state_ == state::online) {
+#ifdef __EMSCRIPTEN__
+        if (n > 0 && firstsent_ < 0)
+            firstsent_ = machinems();
+        return web_->send(bytes, n);
+#endif
         const ssize_t sent = ::send(call_.get(), bytes, n, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0 && firstsent_ < 0)
             firstsent_ = machinems();
@@ -233,7 +242,13 @@ std::size_t modem::recv(char *bytes, std::size_t room)
         n += take;
         if (n == room || state_ != state::online)
             return n;
+#ifdef __EMSCRIPTEN__
+        const std::size_t came = web_->recv(bytes + n, room - n);
+        const ssize_t got = came ? ssize_t(came) : web_->ended() ? 0 : -1;
+        errno = EAGAIN;
+#else
         const ssize_t got = ::recv(call_.get(), bytes + n, room - n, MSG_DONTWAIT);
+#endif
         if (got > 0) {
             lastheard_ = machinems();
             if (firstheard_ < 0)
@@ -488,6 +503,11 @@ bool modem::dial(std::string number)
     incoming_ = false;
     dialcode_ = code;
     number_ = host.find(':') != std::string::npos ? "[" + host + "]:" + port : host + ":" + port;
+#ifdef __EMSCRIPTEN__
+    // The page's browser looks the name up itself when it opens the call.
+    startdialling();
+    return true;
+#endif
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -532,6 +552,15 @@ void modem::redial()
 
 void modem::trynextaddress()
 {
+#ifdef __EMSCRIPTEN__
+    // The host that served the page takes calls on its web port, at /line.
+    web_ = std::make_unique<webcall>("ws://" + number_ + "/line");
+    if (web_->failed()) {
+        web_.reset();
+        callfailed(nocarrier);
+    }
+    return;
+#endif
     while (nextaddress_ < addresses_.size()) {
         const address &a = addresses_[nextaddress_++];
         descriptor s(::socket(a.sa.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
@@ -585,6 +614,18 @@ void modem::checkdialling()
         callfailed(noanswer);
         return;
     }
+#ifdef __EMSCRIPTEN__
+    // A socket that closes before it opens was refused (nobody answers
+    // there, or the host is on another call).
+    if (web_->now() == webcall::state::open) {
+        goonline(number_);
+    } else if (web_->now() != webcall::state::opening) {
+        web_.reset();
+        failure_ = busy;
+        callfailed(busy);
+    }
+    return;
+#endif
     pollfd p{call_.get(), POLLOUT, 0};
     if (::poll(&p, 1, 0) <= 0)
         return;
@@ -632,6 +673,10 @@ bool modem::parselisten(const std::string &listenat, std::string &host, std::str
 
 bool modem::startlistening()
 {
+#ifdef __EMSCRIPTEN__
+    std::fprintf(stderr, "modem: a page cannot answer calls, only make them\n");
+    return false;
+#endif
     std::string host, port;
     if (!parselisten(listenat_, host, port)) {
         std::fprintf(stderr, "modem: cannot answer on \"%s\": not [ADDR:]PORT\n", listenat_.c_str());
@@ -721,6 +766,9 @@ void modem::hangup()
 {
     const bool wasup = state_ == state::online || state_ == state::held;
     call_.reset();
+#ifdef __EMSCRIPTEN__
+    web_.reset();
+#endif
     state_ = state::idle;
     answerat_ = -1;
     again_ = false;

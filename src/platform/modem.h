@@ -20,6 +20,8 @@
 
 namespace pc {
 
+class webcall;
+
 class modem final : public serialline {
 public:
     static constexpr const char *DEFAULTPORT = "2323";
@@ -132,6 +134,10 @@ private:
     int answerrings_ = 0;        // S0
 
     descriptor listener_;
+#ifdef __EMSCRIPTEN__
+    // In a page the modem's calls are WebSockets to the host that served it.
+    std::unique_ptr<webcall> web_;
+#endif
     descriptor call_;            // the caller ringing, the call being dialled, or the call up
     std::string peer_;           // who is on the call: the number dialled, or the caller's address
     std::string number_;         // the number being dialled, as HOST:PORT

@@ -178,9 +178,15 @@ struct face {
 };
 void setface(face *f);
 face *currentface();
+// The text screen's rows that hold anything, as text, each ending a line.
+std::string screentext();
+
 // The window face, in a build with SDL2 (VX_WINDOW): nullptr when no
 // window can be opened, and the program then ends.
 face *openwindow(const options &o);
+// The page's face, in the build for a browser (VX_PAGE): a canvas, the
+// page's keys and its audio.
+face *openpage(const options &o);
 
 // The window's title after the program's name: the state of the call on
 // the serial line (waiting, dialling, connected, silent, dropped), or while
