@@ -158,6 +158,9 @@ face *openpage(const options &o)
 {
     static page p(o);
     thepage = &p;
+    // Once the program has left (every file closed), the page says so and
+    // offers what the run wrote for the player to keep.
+    onexit([] { EM_ASM({ setTimeout(function() { Module.vxended(); }, 0); }); });
     return thepage;
 }
 

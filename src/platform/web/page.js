@@ -103,10 +103,26 @@
     if (known) e.preventDefault();
   });
 
-  // At the end the program's last words stay on the page.
-  Module['onExit'] = function (code) {
+  // At the end the program's last words stay on the page, with the match's
+  // recording to take away when one was made (?record=FILE).
+  // The program calls this once it has left, its files closed.
+  Module['vxended'] = function () {
     var said = document.getElementById('said');
-    if (said) said.textContent = 'The game has ended (status ' + code + ').';
+    if (!said) return;
+    said.textContent = 'The game has ended. ';
+    var file = query.get('record');
+    if (!file) return;
+    try {
+      var bytes = FS.readFile(file);
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+      link.download = file.split('/').pop();
+      link.id = 'recording';
+      link.textContent = 'The recording (' + bytes.length + ' bytes)';
+      said.appendChild(link);
+    } catch (e) {
+      said.appendChild(document.createTextNode('The recording ' + file + ' was not written.'));
+    }
   };
   Module['printErr'] = function (text) {
     console.error(text);
