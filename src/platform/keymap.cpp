@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -121,9 +122,46 @@ uint16_t keypad(const padkey &k, const keymods &m)
     return m.num != m.shift ? k.digit : k.cursor;
 }
 
+// The page's names of key positions (KeyboardEvent.code) and the machine's.
+struct keyname {
+    const char *code;
+    keypos key;
+};
+constexpr keyname NAMED[] = {
+    {"Escape", keypos::escape}, {"Minus", keypos::minus}, {"Equal", keypos::equals},
+    {"Backspace", keypos::backspace}, {"Tab", keypos::tab}, {"BracketLeft", keypos::leftbracket},
+    {"BracketRight", keypos::rightbracket}, {"Enter", keypos::enter}, {"Semicolon", keypos::semicolon},
+    {"Quote", keypos::apostrophe}, {"Backquote", keypos::grave}, {"Backslash", keypos::backslash},
+    {"Comma", keypos::comma}, {"Period", keypos::period}, {"Slash", keypos::slash}, {"Space", keypos::space},
+    {"NumpadMultiply", keypos::kpmultiply}, {"NumpadSubtract", keypos::kpminus}, {"NumpadAdd", keypos::kpplus},
+    {"NumpadDivide", keypos::kpdivide}, {"NumpadEnter", keypos::kpenter}, {"NumpadDecimal", keypos::kpperiod},
+    {"Numpad0", keypos::kp0}, {"ArrowUp", keypos::up}, {"ArrowDown", keypos::down}, {"ArrowLeft", keypos::left},
+    {"ArrowRight", keypos::right}, {"Home", keypos::home}, {"End", keypos::end}, {"PageUp", keypos::pageup},
+    {"PageDown", keypos::pagedown}, {"Insert", keypos::insert}, {"Delete", keypos::del},
+};
+
 } // namespace
 
 namespace pc {
+
+keypos keyatcode(std::string_view code)
+{
+    if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z')
+        return keypos(int(keypos::a) + (code[3] - 'A'));
+    if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9')
+        return code[5] == '0' ? keypos::digit0 : keypos(int(keypos::digit1) + (code[5] - '1'));
+    if (code.size() == 7 && code.starts_with("Numpad") && code[6] >= '1' && code[6] <= '9')
+        return keypos(int(keypos::kp1) + (code[6] - '1'));
+    if (code.size() == 2 && code[0] == 'F' && code[1] >= '1' && code[1] <= '9')
+        return keypos(int(keypos::f1) + (code[1] - '1'));
+    if (code == "F10")
+        return keypos::f10;
+    for (const keyname &k : NAMED)
+        if (code == k.code)
+            return k.key;
+    return keypos::none;
+}
+
 
 uint16_t bioskey(keypos key, const keymods &m)
 {

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace pc {
 
 enum class keypos : uint16_t {
+    none = 0,
     a = 0x04, z = 0x1D,
     digit1 = 0x1E, digit2, digit3, digit4, digit5, digit6, digit7, digit8, digit9, digit0,
     enter = 0x28, escape, backspace, tab, space, minus, equals, leftbracket, rightbracket, backslash,
@@ -26,5 +28,9 @@ struct keymods {
 // gives for the key at this position with these modifiers held, through the
 // standard read service; 0 for combinations that produce no keystroke there.
 uint16_t bioskey(keypos key, const keymods &m);
+
+// The key at the position that a web page's key event names (its "code":
+// "KeyA", "Digit1", "NumpadMultiply"); none for a key the PC keyboard has not.
+keypos keyatcode(std::string_view code);
 
 } // namespace pc

@@ -20,43 +20,6 @@ namespace {
 
 constexpr size_t HELDKEYS = 256;   // keys typed ahead of a busy program, at most
 
-// The page's names of key positions (KeyboardEvent.code) and the machine's.
-struct keyname {
-    const char *code;
-    keypos key;
-};
-constexpr keyname NAMED[] = {
-    {"Escape", keypos::escape}, {"Minus", keypos::minus}, {"Equal", keypos::equals},
-    {"Backspace", keypos::backspace}, {"Tab", keypos::tab}, {"BracketLeft", keypos::leftbracket},
-    {"BracketRight", keypos::rightbracket}, {"Enter", keypos::enter}, {"Semicolon", keypos::semicolon},
-    {"Quote", keypos::apostrophe}, {"Backquote", keypos::grave}, {"Backslash", keypos::backslash},
-    {"Comma", keypos::comma}, {"Period", keypos::period}, {"Slash", keypos::slash}, {"Space", keypos::space},
-    {"NumpadMultiply", keypos::kpmultiply}, {"NumpadSubtract", keypos::kpminus}, {"NumpadAdd", keypos::kpplus},
-    {"NumpadDivide", keypos::kpdivide}, {"NumpadEnter", keypos::kpenter}, {"NumpadDecimal", keypos::kpperiod},
-    {"Numpad0", keypos::kp0}, {"ArrowUp", keypos::up}, {"ArrowDown", keypos::down}, {"ArrowLeft", keypos::left},
-    {"ArrowRight", keypos::right}, {"Home", keypos::home}, {"End", keypos::end}, {"PageUp", keypos::pageup},
-    {"PageDown", keypos::pagedown}, {"Insert", keypos::insert}, {"Delete", keypos::del},
-};
-
-// 0 for a key the PC keyboard does not have.
-int positionof(const std::string &code)
-{
-    if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z')
-        return int(keypos::a) + (code[3] - 'A');
-    if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9')
-        return code[5] == '0' ? int(keypos::digit0) : int(keypos::digit1) + (code[5] - '1');
-    if (code.size() == 7 && code.starts_with("Numpad") && code[6] >= '1' && code[6] <= '9')
-        return int(keypos::kp1) + (code[6] - '1');
-    if (code.size() >= 2 && code[0] == 'F' && code.find_first_not_of("0123456789", 1) == std::string::npos) {
-        const int n = std::stoi(code.substr(1));
-        return n >= 1 && n <= 10 ? int(keypos::f1) + n - 1 : 0;
-    }
-    for (const keyname &k : NAMED)
-        if (code == k.code)
-            return int(k.key);
-    return 0;
-}
-
 class page final : public face {
 public:
     explicit page(const options &o) : program(o.program), screen(size_t(GRAFW) * GRAFH), shown(size_t(GRAFW) * GRAFH),
@@ -172,11 +135,11 @@ face *openpage(const options &o)
 // the PC keyboard has the key, so that the page keeps the others.
 extern "C" EMSCRIPTEN_KEEPALIVE int vx_key(const char *code, int mods, int repeat)
 {
-    const int pos = pc::positionof(code);
-    if (!pos || !pc::thepage)
+    const pc::keypos pos = pc::keyatcode(code);
+    if (pos == pc::keypos::none || !pc::thepage)
         return 0;
     const pc::keymods m{(mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0, (mods & 8) != 0, (mods & 16) != 0};
-    if (const uint16_t key = pc::bioskey(pc::keypos(pos), m))
+    if (const uint16_t key = pc::bioskey(pos, m))
         pc::thepage->type(key, repeat != 0);
     return 1;
 }
