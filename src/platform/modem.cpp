@@ -554,7 +554,7 @@ void modem::trynextaddress()
 {
 #ifdef __EMSCRIPTEN__
     // The host that served the page takes calls on its web port, at /line.
-    web_ = std::make_unique<webcall>("ws://" + number_ + "/line");
+    web_ = std::make_unique<webcall>(webcall::lineat(number_));
     if (web_->failed()) {
         web_.reset();
         callfailed(nocarrier);

@@ -1,6 +1,7 @@
 #include "platform/web/webcall.h"
 
 #include <algorithm>
+#include <emscripten.h>
 #include <emscripten/websocket.h>
 
 namespace pc {
@@ -31,6 +32,12 @@ EM_BOOL onmessage(int, const EmscriptenWebSocketMessageEvent *e, void *call)
 }
 
 } // namespace
+
+std::string webcall::lineat(const std::string &hostport)
+{
+    const bool secure = EM_ASM_INT({ return location.protocol === 'https:' ? 1 : 0; });
+    return (secure ? "wss://" : "ws://") + hostport + "/line";
+}
 
 webcall::webcall(const std::string &url)
 {

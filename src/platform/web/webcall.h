@@ -12,6 +12,10 @@ class webcall {
 public:
     enum class state { opening, open, refused, closed };
 
+    // The address of the line at HOST:PORT: ws://HOST:PORT/line, or wss://
+    // from a page that came over https (which may call no plain socket).
+    static std::string lineat(const std::string &hostport);
+
     // A call to url that is under way; failed() when the page cannot even try it.
     explicit webcall(const std::string &url);
     ~webcall();
