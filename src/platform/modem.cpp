@@ -243,9 +243,11 @@ std::size_t modem::recv(char *bytes, std::size_t room)
         if (n == room || state_ != state::online)
             return n;
 #ifdef __EMSCRIPTEN__
+        // Nothing yet on a call still up is only nothing yet.
         const std::size_t came = web_->recv(bytes + n, room - n);
-        const ssize_t got = came ? ssize_t(came) : web_->ended() ? 0 : -1;
-        errno = EAGAIN;
+        if (came == 0 && !web_->ended())
+            return n;
+        const ssize_t got = ssize_t(came);
 #else
         const ssize_t got = ::recv(call_.get(), bytes + n, room - n, MSG_DONTWAIT);
 #endif

@@ -3,8 +3,6 @@
 // the page's audio.  The page has no game port.
 #include <emscripten.h>
 
-#include <cstdio>
-#include <cstring>
 #include <deque>
 #include <string>
 #include <utility>

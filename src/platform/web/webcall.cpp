@@ -35,12 +35,21 @@ EM_BOOL onmessage(int, const EmscriptenWebSocketMessageEvent *e, void *call)
 
 std::string webcall::lineat(const std::string &hostport)
 {
+    // The browser throws at an address it cannot parse instead of refusing
+    // the call: a host is letters, digits, dots and dashes, or an IPv6
+    // address in brackets.
+    const char *const v6 = "0123456789abcdefABCDEF:.[]";
+    const char *const named = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:";
+    if (hostport.empty() || hostport.find_first_not_of(hostport.starts_with('[') ? v6 : named) != std::string::npos)
+        return "";
     const bool secure = EM_ASM_INT({ return location.protocol === 'https:' ? 1 : 0; });
     return (secure ? "wss://" : "ws://") + hostport + "/line";
 }
 
 webcall::webcall(const std::string &url)
 {
+    if (url.empty())
+        return;
     EmscriptenWebSocketCreateAttributes attrs;
     emscripten_websocket_init_create_attributes(&attrs);
     attrs.url = url.c_str();

@@ -13,10 +13,12 @@ public:
     enum class state { opening, open, refused, closed };
 
     // The address of the line at HOST:PORT: ws://HOST:PORT/line, or wss://
-    // from a page that came over https (which may call no plain socket).
+    // from a page that came over https (which may call no plain socket);
+    // "" when HOST has what no host name or address has.
     static std::string lineat(const std::string &hostport);
 
-    // A call to url that is under way; failed() when the page cannot even try it.
+    // A call to url that is under way; failed() when the page cannot even
+    // try it (no url).
     explicit webcall(const std::string &url);
     ~webcall();
     webcall(const webcall &) = delete;
