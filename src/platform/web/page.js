@@ -17,7 +17,10 @@
   // into the canvas, and only the canvas's last step to its shown size (4:3)
   // is filtered by the page.
   function fit() {
-    var w = window.innerWidth, h = window.innerHeight;
+    // The line under the picture keeps what the program says on its
+    // standard error.
+    var said = document.getElementById('said');
+    var w = window.innerWidth, h = window.innerHeight - (said ? said.offsetHeight : 0);
     var pw = w, ph = Math.floor(w * 3 / 4);
     if (ph > h) { ph = h; pw = Math.floor(h * 4 / 3); }
     canvas.style.width = pw + 'px';
