@@ -5,7 +5,7 @@ CHECK ?= build-check
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all build programs web play play-user play-web play-robot robot-match robot-long test test-replay-real deps test-deps bench hostile fuzz clean
+.PHONY: all build programs web play play-user play-web play-robot robot-match robot-long test test-replay-real deps test-deps bench bench-page hostile fuzz clean
 
 all: build
 
@@ -106,6 +106,11 @@ bench: build
 	$(BUILD)/bench_robot
 	$(BUILD)/bench_alone
 	$(BUILD)/bench_web
+
+# The page against the native program: a robot plays each for a minute
+# (chromium, emscripten); the processor's time and the time a frame.
+bench-page: build
+	/usr/bin/python3 benchmarks/page_profile.py $(BUILD)/hostplayer $(BUILD)/userplayer $(BUILD)/page/web 60
 
 # Every fuzz target at once for an hour (FUZZSECS), one core each, in
 # FUZZOUT; make test runs each for a few seconds only.
