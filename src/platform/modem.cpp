@@ -277,7 +277,14 @@ int modem::waitfd() const
 
 // Online, what arrives comes through the call's socket; otherwise recv
 // hands over the modem's own words and reads nothing.
-bool modem::pending() const { return state_ != state::online || !said_.empty(); }
+bool modem::pending() const
+{
+#ifdef __EMSCRIPTEN__
+    return true;   // a page's call has no descriptor to announce its bytes
+#else
+    return state_ != state::online || !said_.empty();
+#endif
+}
 
 serialline::status modem::linestate() const
 {

@@ -7,6 +7,10 @@
 #include <ctime>
 #include <poll.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/pc.h"
 
 namespace pc {
@@ -16,9 +20,32 @@ namespace {
 std::vector<wakesource> sources;
 std::vector<wakeup> watched;   // the last wait's descriptors, ready ones marked
 
+#ifdef __EMSCRIPTEN__
+bool pagewoken = false;   // the page has brought something since the last look
+
+// In a page there is nothing to poll: the program suspends itself and
+// gives the page its turn, a slice at a time, until the deadline or, when
+// more than the deadline counts, until the page has brought a key or a
+// message on the line (which come in only while the program is suspended).
+bool block(std::vector<wakeup> &, hostclock::time_point deadline, bool woken = true)
+{
+    constexpr auto slice = std::chrono::milliseconds(5);
+    for (;;) {
+        if (woken && pagewoken) {
+            pagewoken = false;
+            return true;
+        }
+        const auto left = deadline - hostclock::now();
+        if (left <= hostclock::duration::zero())
+            return false;
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::min<hostclock::duration>(left, slice));
+        emscripten_sleep(unsigned(ms.count()));
+    }
+}
+#else
 // The host's side: until the deadline or one of the descriptors is ready,
 // marking the ready ones.  Returns whether one was.
-bool block(std::vector<wakeup> &fds, hostclock::time_point deadline)
+bool block(std::vector<wakeup> &fds, hostclock::time_point deadline, bool = true)
 {
     thread_local std::vector<pollfd> polled;
     polled.clear();
@@ -38,8 +65,13 @@ bool block(std::vector<wakeup> &fds, hostclock::time_point deadline)
         return true;
     }
 }
+#endif
 
 } // namespace
+
+#ifdef __EMSCRIPTEN__
+void pageevent() { pagewoken = true; }
+#endif
 
 void onwake(wakesource source)
 {
@@ -62,7 +94,7 @@ bool wait(hostclock::time_point deadline, wakeon on)
             already = s(watched) || already;
     if (already)
         return true;
-    return block(watched, deadline);
+    return block(watched, deadline, on != wakeon::deadline);
 }
 
 bool wait(hostclock::time_point deadline, std::vector<wakeup> &only) { return block(only, deadline); }

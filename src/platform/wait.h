@@ -34,6 +34,10 @@ bool wait(hostclock::time_point deadline, wakeon on = wakeon::anything);
 // The same on these descriptors alone (a face that is not yet the machine's).
 bool wait(hostclock::time_point deadline, std::vector<wakeup> &only);
 
+// In a page: the page has brought a key or a message on the line, which
+// ends the wait under way (or the next) as a ready descriptor would.
+void pageevent();
+
 // Whether the last wait found the descriptor ready to read, and that what it
 // had is taken.
 bool readable(int fd);

@@ -54,6 +54,10 @@ public:
         EM_ASM({ Module.vxdraw($0, $1, $2); }, rgba.data(), GRAFW, GRAFH);
     }
 
+    // The page's keys come in while the machine waits; keys taken in and
+    // not yet given to the program end the wait at once.
+    bool wakeups(std::vector<wakeup> &) override { return !typed.empty(); }
+
     void playtone(unsigned hz) override { EM_ASM({ Module.vxtone($0); }, hz); }
 
     // The page stays as the program left it, its title saying so.
@@ -64,7 +68,11 @@ public:
         present();
     }
 
-    void type(uint16_t code, bool repeat) { typed.emplace_back(code, repeat); }
+    void type(uint16_t code, bool repeat)
+    {
+        typed.emplace_back(code, repeat);
+        pageevent();
+    }
 
 private:
     // As at the window: a key held down types again at the page's repeat

@@ -4,6 +4,8 @@
 #include <emscripten.h>
 #include <emscripten/websocket.h>
 
+#include "platform/wait.h"
+
 namespace pc {
 
 namespace {
@@ -11,6 +13,7 @@ namespace {
 EM_BOOL onopen(int, const EmscriptenWebSocketOpenEvent *, void *call)
 {
     static_cast<webcall *>(call)->opened();
+    pageevent();
     return EM_TRUE;
 }
 
@@ -20,14 +23,17 @@ EM_BOOL onerror(int, const EmscriptenWebSocketErrorEvent *, void *) { return EM_
 EM_BOOL onclose(int, const EmscriptenWebSocketCloseEvent *, void *call)
 {
     static_cast<webcall *>(call)->shut();
+    pageevent();
     return EM_TRUE;
 }
 
 // A text message is no part of the line: only binary ones carry its bytes.
 EM_BOOL onmessage(int, const EmscriptenWebSocketMessageEvent *e, void *call)
 {
-    if (!e->isText)
+    if (!e->isText) {
         static_cast<webcall *>(call)->arrived(reinterpret_cast<const char *>(e->data), e->numBytes);
+        pageevent();
+    }
     return EM_TRUE;
 }
 
