@@ -22,6 +22,16 @@ std::vector<wakeup> watched;   // the last wait's descriptors, ready ones marked
 
 #ifdef __EMSCRIPTEN__
 bool pagewoken = false;   // the page has brought something since the last look
+hostclock::time_point lastturn;   // when the page last had its turn
+// A program that is behind finds every deadline passed; the page still has
+// its turn this often, or its keys and the line's messages would never come.
+constexpr auto TURNEVERY = std::chrono::milliseconds(10);
+
+void giveturn(unsigned ms)
+{
+    emscripten_sleep(ms);
+    lastturn = hostclock::now();
+}
 
 // In a page there is nothing to poll: the program suspends itself and
 // gives the page its turn, a slice at a time, until the deadline or, when
@@ -35,11 +45,16 @@ bool block(std::vector<wakeup> &, hostclock::time_point deadline, bool woken = t
             pagewoken = false;
             return true;
         }
-        const auto left = deadline - hostclock::now();
-        if (left <= hostclock::duration::zero())
-            return false;
-        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::min<hostclock::duration>(left, slice));
-        emscripten_sleep(unsigned(ms.count()));
+        const auto now = hostclock::now();
+        const auto left = deadline - now;
+        if (left <= hostclock::duration::zero()) {
+            if (now - lastturn < TURNEVERY)
+                return false;
+            giveturn(0);
+            continue;
+        }
+        const auto part = std::min<hostclock::duration>(left, slice);
+        giveturn(unsigned(std::chrono::ceil<std::chrono::milliseconds>(part).count()));
     }
 }
 #else

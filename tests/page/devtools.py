@@ -11,6 +11,8 @@ import urllib.request
 
 import websockets
 
+FROZEN = 60   # seconds without an answer from the page
+
 
 def findchromium():
     for name in ("chromium", "chromium-browser", "google-chrome"):
@@ -101,7 +103,12 @@ class browser:
         answer = asyncio.get_running_loop().create_future()
         self.waiting[i] = answer
         await self.ws.send(json.dumps({"id": i, "method": method, "params": params}))
-        m = await answer
+        # A page whose program never gives it a turn answers nothing: that
+        # is a page frozen, not one still to answer.
+        try:
+            m = await asyncio.wait_for(answer, FROZEN)
+        except asyncio.TimeoutError:
+            raise AssertionError("the page answered no %s in %d s: it is frozen" % (method, FROZEN)) from None
         if "error" in m:
             raise RuntimeError("%s: %s" % (method, m["error"]))
         return m["result"]

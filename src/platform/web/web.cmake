@@ -27,6 +27,7 @@ if(BUILD_TESTING)
     add_test(NAME page.PlaysTheHostFromABrowser
       COMMAND ${VX_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/page/page_test.py --hostplayer $<TARGET_FILE:hostplayer>
               --vxline $<TARGET_FILE:vxline> --page ${VX_PAGE_DIR}/web)
-    set_tests_properties(page.PlaysTheHostFromABrowser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+    # The browser is heavy: it runs by itself, beside no other test.
+    set_tests_properties(page.PlaysTheHostFromABrowser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 RUN_SERIAL TRUE)
   endif()
 endif()
