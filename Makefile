@@ -32,7 +32,7 @@ WEB ?= build-web
 web: $(BUILD)/CMakeCache.txt
 	@sh tools/install-deps.sh --web
 	cmake --build $(BUILD) -j$(JOBS) --target vx_game
-	emcmake cmake -S src/platform/web -B $(WEB) -DCMAKE_BUILD_TYPE=Release -DVX_GENERATED=$(abspath $(BUILD))
+	emcmake cmake -S src/platform/faces/page -B $(WEB) -DCMAKE_BUILD_TYPE=Release -DVX_GENERATED=$(abspath $(BUILD))
 	cmake --build $(WEB) -j$(JOBS)
 	@gzip -9c $(WEB)/web/userplayer.wasm | wc -c | xargs printf "the page: userplayer.wasm %s bytes compressed, "
 	@gzip -9c $(WEB)/web/userplayer.js | wc -c | xargs printf "userplayer.js %s\n"

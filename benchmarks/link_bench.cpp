@@ -11,9 +11,8 @@
 #include "bench.h"
 #include "link/packet.h"
 #include "link/messages.h"
-#include "platform/pc.h"
 #include "platform/serial.h"
-#include "platform/serialline.h"
+#include "platform/line/serialline.h"
 #include "world/world.h"
 
 namespace {

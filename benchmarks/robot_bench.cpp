@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench.h"
-#include "platform/pc.h"
+#include "platform/pc/keyboard.h"
 #include "robot/crew.h"
 #include "robot/robot.h"
 #include "world/world.h"

@@ -15,7 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/webhost.h"
+#include "platform/line/webhost.h"
 
 namespace {
 

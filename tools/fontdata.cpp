@@ -1,5 +1,5 @@
 // fontdata OUTPUT STROKEFONT.jhf CONSOLEFONT.psf[.gz]...: writes the C++
-// source of the machine's two fonts (declared in src/platform/fonts.h).
+// source of the machine's two fonts (declared in src/platform/pc/fonts.h).
 //
 // The stroked font is a Hershey font in its .jhf text form: per glyph a
 // five-column number, a three-column count of coordinate pairs, then the
@@ -163,7 +163,7 @@ void write(std::FILE *out, const std::vector<glyph> &stroke, const std::vector<c
             unicode.emplace(code, it->second);
         }
     }
-    std::fprintf(out, "// Made by tools/fontdata from the packaged font files.\n#include \"platform/fonts.h\"\n\n"
+    std::fprintf(out, "// Made by tools/fontdata from the packaged font files.\n#include \"platform/pc/fonts.h\"\n\n"
                       "namespace pc::fonts {\n\nconst uint8_t consoleglyphs[][CONSOLEHEIGHT] = {\n");
     for (const auto &g : glyphs) {
         std::fprintf(out, "    {");

@@ -21,7 +21,7 @@
 
 #include "link/kinds.h"
 #include "link/packet.h"
-#include "platform/recording.h"
+#include "platform/recorder/recording.h"
 #include "tools/vxplot.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/fonts.h"
+#include "platform/pc/fonts.h"
 #include "world/builtin.h"
 #include "world/world.h"
 

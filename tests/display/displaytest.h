@@ -10,7 +10,7 @@
 #include "display/screen.h"
 #include "display/tactical.h"
 #include "platform/graphics.h"
-#include "platform/pc.h"
+#include "platform/pc/screen.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
 #include "world/trig.h"

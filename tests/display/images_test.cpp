@@ -6,6 +6,7 @@
 #include <string>
 
 #include "world/builtin.h"
+#include "platform/pc/screen.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "displaytest.h"
 
 #include "input/keyboard.h"
+#include "platform/pc/screen.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "display/status.h"
 #include "display/tactical.h"
-#include "platform/pc.h"
+#include "platform/pc/screen.h"
 
 namespace {
 

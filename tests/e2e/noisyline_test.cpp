@@ -20,7 +20,7 @@
 
 #include "link/kinds.h"
 #include "link/packet.h"
-#include "platform/recording.h"
+#include "platform/recorder/recording.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
 

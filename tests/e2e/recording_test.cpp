@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "platform/recording.h"
+#include "platform/recorder/recording.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording.h"
+#include "platform/recorder/recording.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -17,8 +17,7 @@
 #include <unistd.h>
 
 #include "platform/machine.h"
-#include "platform/pc.h"
-#include "platform/serialline.h"
+#include "platform/line/serialline.h"
 
 namespace fuzz {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/keyscript.h"
+#include "platform/recorder/keyscript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -11,6 +11,7 @@
 // received, and the rest is what the host sends next.
 #include "fuzz/linkfeed.h"
 #include "programs/user/download.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz/harness.h"
-#include "platform/modem.h"
+#include "platform/line/modem.h"
 
 namespace {
 

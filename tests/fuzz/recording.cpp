@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/recording.h"
+#include "platform/recorder/recording.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

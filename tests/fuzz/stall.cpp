@@ -21,6 +21,7 @@
 #include "link/kinds.h"
 #include "loop/mainloop.h"
 #include "simulation/defence.h"
+#include "platform/pc/clock.h"
 
 namespace {
 

@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "platform/serial.h"
-#include "platform/serialline.h"
+#include "platform/line/serialline.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/random.h"
 #include "support/tempdir.h"
 
 namespace {

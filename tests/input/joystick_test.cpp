@@ -3,6 +3,8 @@
 #include "stick.h"
 
 #include <algorithm>
+#include "platform/pc/clock.h"
+#include "platform/pc/gameport.h"
 
 namespace {
 

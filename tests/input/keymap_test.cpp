@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "platform/pc/screen.h"
 
 namespace {
 

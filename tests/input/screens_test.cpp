@@ -3,6 +3,11 @@
 #include "stick.h"
 
 #include "platform/graphics.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/gameport.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/screen.h"
 
 namespace {
 

@@ -8,6 +8,9 @@
 #include "input/joystick.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/gameport.h"
+#include "platform/pc/machine.h"
 
 // Follows the calibration prompts: in the corner or the centre each asks
 // for, with the fire button pressed on every second reading.

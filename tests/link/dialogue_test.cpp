@@ -6,7 +6,8 @@
 
 #include "link/connection.h"
 #include "platform/keyboard.h"
-#include "platform/pc.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

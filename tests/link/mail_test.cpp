@@ -12,8 +12,9 @@
 #include "link/mail.h"
 #include "link/peerline.h"
 #include "link/twoships.h"
-#include "platform/pc.h"
-#include "platform/serialline.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
+#include "platform/line/serialline.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "link/connection.h"
 #include "link/kinds.h"
 #include "link/twoships.h"
-#include "platform/pc.h"
+#include "platform/pc/machine.h"
 #include "simulation/torpedoes.h"
 
 namespace {

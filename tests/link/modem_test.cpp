@@ -8,8 +8,11 @@
 
 #include "link/connection.h"
 #include "link/peerline.h"
-#include "platform/modem.h"
+#include "platform/line/modem.h"
 #include "platform/textscreen.h"
+#include "platform/line/serialline.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/screen.h"
 #include "support/programs.h"
 
 namespace {

@@ -8,9 +8,8 @@
 
 #include "link/peerline.h"
 #include "link/twoships.h"
-#include "platform/pc.h"
 #include "platform/serial.h"
-#include "platform/serialline.h"
+#include "platform/line/serialline.h"
 
 namespace {
 

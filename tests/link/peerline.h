@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/pc.h"
+#include "platform/pc/machine.h"
 #include "platform/serial.h"
 #include "world/world.h"
 

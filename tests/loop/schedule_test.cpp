@@ -10,7 +10,7 @@
 #include "link/mail.h"
 #include "loop/mainloop.h"
 #include "platform/clock.h"
-#include "platform/pc.h"
+#include "platform/pc/clock.h"
 #include "platform/core_boot.h"
 #include "support/reset.h"
 #include "support/tempdir.h"

@@ -2,7 +2,7 @@
 // code's greeting, the caller's ship announcing itself, the galaxy's end.
 #include <gtest/gtest.h>
 
-#include "platform/callerscreen.h"
+#include "platform/line/callerscreen.h"
 
 namespace {
 

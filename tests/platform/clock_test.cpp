@@ -4,7 +4,8 @@
 
 #include "core_boot.h"
 #include "platform/clock.h"
-#include "platform/pc.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
 #include "platform/random.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyscript.h"
+#include "platform/recorder/keyscript.h"
 #include "platform/machine.h"
 
 // bootpc with "testplayer" and the options given.

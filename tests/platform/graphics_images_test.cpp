@@ -5,6 +5,7 @@
 #include <random>
 
 #include "graphics_page.h"
+#include "platform/pc/screen.h"
 
 namespace {
 

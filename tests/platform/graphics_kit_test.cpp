@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "graphics_page.h"
+#include "platform/pc/screen.h"
 
 namespace {
 

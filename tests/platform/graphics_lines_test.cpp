@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "graphics_page.h"
+#include "platform/pc/screen.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "core_boot.h"
 #include "platform/graphics.h"
-#include "platform/pc.h"
+#include "platform/pc/screen.h"
 
 struct pixel {
     int x, y;

@@ -7,6 +7,7 @@
 
 #include "graphics_page.h"
 #include "platform/textscreen.h"
+#include "platform/pc/screen.h"
 
 namespace {
 

@@ -7,6 +7,9 @@
 
 #include "graphics_page.h"
 #include "platform/textscreen.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/screen.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
 

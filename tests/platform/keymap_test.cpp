@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/keymap.h"
+#include "platform/faces/keymap.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Key scripts: what each token types, when, and how a bad script is told.
 #include <gtest/gtest.h>
 
-#include "platform/keyscript.h"
+#include "platform/recorder/keyscript.h"
 
 namespace {
 

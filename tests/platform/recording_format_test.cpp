@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording.h"
+#include "platform/recorder/recording.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "platform/clock.h"
-#include "platform/pc.h"
+#include "platform/pc/machine.h"
 #include "platform/serial.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/pc/machine.h"
 #include "platform/serial.h"
-#include "platform/serialline.h"
+#include "platform/line/serialline.h"
 
 namespace {
 

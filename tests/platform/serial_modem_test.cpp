@@ -16,13 +16,16 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/keyscript.h"
+#include "platform/recorder/keyscript.h"
 #include "platform/machine.h"
-#include "platform/modem.h"
-#include "platform/pc.h"
+#include "platform/line/modem.h"
+#include "platform/faces/face.h"
+#include "platform/line/serialline.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
 #include "platform/serial.h"
 #include "platform/textscreen.h"
-#include "platform/webhost.h"
+#include "platform/line/webhost.h"
 #include "support/programs.h"
 
 namespace {

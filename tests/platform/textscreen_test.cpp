@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core_boot.h"
-#include "platform/pc.h"
+#include "platform/pc/screen.h"
 #include "platform/textscreen.h"
 
 namespace {

@@ -11,11 +11,13 @@
 #include "core_boot.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "platform/pc.h"
+#include "platform/faces/face.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/screen.h"
 #include "platform/serial.h"
-#include "platform/serialline.h"
+#include "platform/line/serialline.h"
 #include "platform/textscreen.h"
-#include "platform/wait.h"
+#include "platform/pc/wait.h"
 
 namespace {
 

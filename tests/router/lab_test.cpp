@@ -21,7 +21,7 @@
 #include <sys/socket.h>
 #include <thread>
 
-#include "platform/router/router.h"
+#include "platform/line/router/router.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
 #ifdef VX_LAB_WINDOW

@@ -1,6 +1,7 @@
 // The game reaches the machine only through the PC services of platform/:
 // no file of the game's folders includes SDL, a POSIX, socket or terminal
-// header, the machine's own insides (platform/pc.h) or the window face; and
+// header, or the machine's own insides (any header in a folder of platform/:
+// its devices, line, faces and recorder); and
 // the game's compiled code takes from outside itself only the game-facing
 // services of the machine and the C and C++ libraries' plain parts (no
 // clock, threads, sockets or files).
@@ -36,7 +37,7 @@ bool forbidden(const std::string &header)
     static const std::regex machine(
         R"(^(SDL.*|SDL2/.*|unistd\.h|fcntl\.h|sys/.*|poll\.h|pthread\.h|signal\.h|termios\.h|netinet/.*|)"
         R"(arpa/.*|netdb\.h|net/.*|dirent\.h|dlfcn\.h|sched\.h|semaphore\.h|spawn\.h|pwd\.h|grp\.h|)"
-        R"(strings\.h|libgen\.h|linux/.*|X11/.*|png\.h|platform/pc\.h|platform/window/.*)$)");
+        R"(strings\.h|libgen\.h|linux/.*|X11/.*|png\.h|platform/[^/]+/.*)$)");
     return std::regex_match(header, machine);
 }
 
@@ -65,7 +66,7 @@ std::vector<std::pair<int, std::string>> includes(const fs::path &file)
 
 // Whether the include of header in file reaches the machine: by the name as
 // written, as a path from src/, or as a path from the file's own folder
-// ("../platform/pc.h"); an include the scan cannot read does too.
+// ("../platform/pc/machine.h"); an include the scan cannot read does too.
 bool reachesmachine(const fs::path &file, const std::string &header)
 {
     if (header.find('#') != std::string::npos)
@@ -79,7 +80,8 @@ bool reachesmachine(const fs::path &file, const std::string &header)
 TEST(seam, TheRuleKnowsTheMachinesHeaders)
 {
     for (const char *bad : {"SDL.h", "SDL2/SDL.h", "unistd.h", "sys/socket.h", "netinet/in.h", "termios.h",
-                            "poll.h", "platform/pc.h", "platform/window/window.h", "arpa/inet.h"})
+                            "poll.h", "platform/pc/machine.h", "platform/faces/window/window.h", "platform/line/modem.h",
+                            "platform/recorder/recorder.h", "arpa/inet.h"})
         EXPECT_TRUE(forbidden(bad)) << bad;
     for (const char *good : {"cstdint", "cstdio", "string", "platform/serial.h", "platform/clock.h",
                              "platform/datafile.h", "world/world.h", "link/kinds.h"})
@@ -94,7 +96,7 @@ TEST(seam, TheScanReadsEveryWayOfIncluding)
         out << "#include <cstdint>\n"
                "  #  include \"world/world.h\"\n"
                "#include_next <unistd.h>\n"
-               "#define MACHINE \"platform/pc.h\"\n"
+               "#define MACHINE \"platform/pc/machine.h\"\n"
                "#include MACHINE\n"
                "// #include <sys/socket.h> in a comment is no include\n";
     }
@@ -105,7 +107,8 @@ TEST(seam, TheScanReadsEveryWayOfIncluding)
 
     const fs::path game = fs::path(VX_SOURCE_DIR) / "src" / "sound" / "effects.cpp";
     const struct { const char *header; bool machine; } cases[] = {
-        {"../platform/pc.h", true}, {"../platform/window/window.h", true}, {"sound/../platform/pc.h", true},
+        {"../platform/pc/machine.h", true}, {"../platform/faces/window/window.h", true},
+        {"sound/../platform/pc/clock.h", true},
         {"#include MACHINE", true}, {"unistd.h", true}, {"../world/trig.h", false}, {"world/trig.h", false},
         {"../platform/clock.h", false}, {"effects.h", false}};
     for (const auto &c : cases)

@@ -13,7 +13,8 @@
 #include "link/packet.h"
 #include "link/twoships.h"
 #include "platform/clock.h"
-#include "platform/pc.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
 #include "world/trig.h"
 #include "world/world.h"
 

@@ -1,6 +1,8 @@
 #include "simulation/arena.h"
 #include "simulation/damage.h"
 #include "simulation/motion.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/speaker.h"
 
 namespace {
 

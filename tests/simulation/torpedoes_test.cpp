@@ -2,6 +2,8 @@
 
 #include "simulation/arena.h"
 #include "simulation/torpedoes.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/speaker.h"
 
 namespace {
 

@@ -3,7 +3,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/speaker.h"
 #include "sound/effects.h"
 
 namespace {

@@ -4,7 +4,10 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/pc.h"
+#include "platform/faces/face.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/speaker.h"
 #include "platform/speaker.h"
 #include "support/tempdir.h"
 

@@ -2,7 +2,7 @@
 // keyboard.
 #include <gtest/gtest.h>
 
-#include "platform/window/keymap.h"
+#include "platform/faces/window/keymap.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // it queues.
 #include <gtest/gtest.h>
 
-#include "platform/window/speakerout.h"
+#include "platform/faces/window/speakerout.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "input/joystick.h"
 #include "platform/core_boot.h"
-#include "platform/window/stick.h"
+#include "platform/faces/window/stick.h"
 
 namespace {
 

@@ -13,9 +13,11 @@
 #include <optional>
 
 #include "platform/graphics.h"
-#include "platform/pc.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/screen.h"
+#include "platform/pc/speaker.h"
 #include "platform/textscreen.h"
-#include "platform/window/window.h"
+#include "platform/faces/window/window.h"
 #include "support/programs.h"
 #include "support/tempdir.h"
 #include "support/webrelay.h"

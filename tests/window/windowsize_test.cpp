@@ -1,7 +1,7 @@
 // The window's size: 640 x 350 shown at the 4:3 of an EGA monitor.
 #include <gtest/gtest.h>
 
-#include "platform/window/window.h"
+#include "platform/faces/window/window.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/pc/datafile.h"
 #include "support/tempdir.h"
 #include "world/universe.h"
 #include "world/world.h"
