@@ -100,11 +100,18 @@ hostile: test-deps $(BUILD)/CMakeCache.txt $(CHECK)/CMakeCache.txt
 	cmake --build $(CHECK) -j$(JOBS)
 	sh tests/hostile/run.sh $(HOSTILE_SECONDS) $(BUILD) $(CHECK)
 
+# make bench OTHER=DIR: the benchmarks that run the programs run another
+# build's (in DIR) first and this one's after it, side by side.
+OTHER ?=
+BENCHED = $(if $(OTHER),$(abspath $(OTHER))/hostplayer $(BUILD)/hostplayer)
+
 bench: build
 	$(BUILD)/bench_frame
 	$(BUILD)/bench_link
 	$(BUILD)/bench_robot
-	$(BUILD)/bench_alone
+	$(BUILD)/bench_alone $(BENCHED)
+	$(BUILD)/bench_pair $(BENCHED)
+	if [ -x $(BUILD)/bench_idle ]; then $(BUILD)/bench_idle $(BENCHED); fi
 	$(BUILD)/bench_web
 
 # The page against the native program: a robot plays each for a minute

@@ -2,34 +2,20 @@
 // headless at the fast clock, for a number of ticks, and the processor time
 // its process took (user and system, start-up included) is shared out over
 // the frames its state dump counts.  The time shown is that, per frame.
-// Another build's host may be named after the options, to set the two side
-// by side: bench_alone [--benchmark_...] [HOSTPLAYER]
-#include <benchmark/benchmark.h>
+// Other builds' hosts may be named after the options, to set them side by
+// side: bench_alone [--benchmark_...] [HOSTPLAYER...]
+#include "bench.h"
 
-#include <nlohmann/json.hpp>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
-
-#include "tools/launch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string host = VX_HOSTPLAYER;
-
 // The ship designed at the questions, then flown until the tick given.
-std::string flight(long ticks)
-{
-    return "Enter \"1\" Enter \"5\" Enter \"10\" Enter \"15\" Enter n @" + std::to_string(ticks) + " Esc Esc\n";
-}
+std::string flight(long ticks) { return designed() + "@" + std::to_string(ticks) + " Esc Esc\n"; }
 
-void alone(benchmark::State &state)
+void alone(benchmark::State &state, const std::string &host)
 {
     const long ticks = long(state.range(0));
     char pattern[] = "/tmp/vx-alone-XXXXXX";
@@ -59,19 +45,15 @@ void alone(benchmark::State &state)
     state.counters["frames"] = frames;
     fs::remove_all(dir);
 }
-BENCHMARK(alone)->Arg(50000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-        benchmark::ReportUnrecognizedArguments(argc, argv);
-        return 2;
-    }
-    if (argc == 2)
-        host = fs::absolute(argv[1]).string();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    return benchmain(argc, argv, [](const build &b) {
+        benchmark::RegisterBenchmark(("alone:" + b.name).c_str(), alone, b.host)
+            ->Arg(50000)
+            ->Iterations(3)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    });
 }
