@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-#include "platform/recording.h"
+#include "platform/recorder/recording.h"
 #include "tests/window/xserver.h"
 
 namespace {
