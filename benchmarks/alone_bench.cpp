@@ -4,7 +4,7 @@
 // the frames its state dump counts.  The time shown is that, per frame.
 // Other builds' hosts may be named after the options, to set them side by
 // side: bench_alone [--benchmark_...] [HOSTPLAYER...]
-#include "bench.h"
+#include "processes.h"
 
 #include <sys/resource.h>
 

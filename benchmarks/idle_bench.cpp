@@ -10,7 +10,7 @@
 // side's, for a pair).  Other builds' hosts may be named after the options
 // (each with its userplayer beside it) to set them side by side:
 // bench_idle [--benchmark_...] [HOSTPLAYER...]
-#include "bench.h"
+#include "processes.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 // and what of it went in the kernel.  Other builds' hosts may be named after
 // the options (each with its userplayer beside it) to set them side by side:
 // bench_pair [--benchmark_...] [HOSTPLAYER...]
-#include "bench.h"
+#include "processes.h"
 
 namespace {
 
