@@ -45,6 +45,19 @@ uint64_t textchanges();
 uint64_t pagechanges(int page);
 // The page shown has just changed (or been shown again): the face shows it.
 void flipped();
+// Which picture the screen holds, by those counts: the mode, the page shown
+// and its count.  A face draws only when it moved.
+struct screenversion {
+    bool graphics = false;
+    int page = 0;
+    uint64_t changes = 0;
+    bool operator==(const screenversion &) const = default;
+};
+inline screenversion screennow()
+{
+    const bool graphics = graphicsmode();
+    return {graphics, graphics ? visualpage() : 0, graphics ? pagechanges(visualpage()) : textchanges()};
+}
 
 // What the screen shows now as 640 x 350 pixels of colour 0-15, whichever
 // mode is active (the text screen in the 8 x 14 console font).

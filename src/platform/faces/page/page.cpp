@@ -45,6 +45,12 @@ public:
     void present() override
     {
         entitle();
+        // Every wait asks for a picture, and a page's program waits often:
+        // the screen is drawn afresh only when the machine's counts moved.
+        const screenversion now = screennow();
+        if (drawn && now == version)
+            return;
+        version = now;
         renderscreen(screen);   // the text screen with its cursor in the shape set
         if (drawn && screen == shown)
             return;
@@ -117,6 +123,7 @@ private:
 
     std::string program, title;
     std::vector<uint8_t> screen, shown, rgba;
+    screenversion version;   // what the canvas shows, by the machine's change counts
     uint8_t colours[16][3];
     bool drawn = false, ended = false;
     std::deque<std::pair<uint16_t, bool>> typed;   // from the page's events, for the next poll

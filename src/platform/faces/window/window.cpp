@@ -449,8 +449,7 @@ void window::present()
     entitle(state());
     if (SDL_GetWindowFlags(parts.win) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))
         return;
-    const bool graphics = graphicsmode();
-    const version now{graphics, graphics ? visualpage() : 0, graphics ? pagechanges(visualpage()) : textchanges()};
+    const screenversion now = screennow();
     if (!stale && now == shown)
         return;
     shown = now;

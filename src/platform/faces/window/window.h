@@ -13,6 +13,7 @@
 #include "platform/gameport.h"
 #include "platform/faces/face.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/screen.h"
 #include "platform/pc/wait.h"
 #include "platform/faces/window/speakerout.h"
 #include "platform/faces/window/stick.h"
@@ -87,15 +88,7 @@ private:
     interrupt_handler biostick;           // the 1Ch vector the machine started with
     std::array<uint32_t, 16> colours;
     std::vector<uint8_t> screen, pixels;   // the screen now; what the window shows
-    // What the window shows, by the machine's change counts: the mode, the
-    // page and the count of what it showed.
-    struct version {
-        bool graphics = false;
-        int page = 0;
-        uint64_t changes = 0;
-        bool operator==(const version &) const = default;
-    };
-    version shown;
+    screenversion shown;                  // what the window shows, by the machine's change counts
     bool stale = true;                    // the window needs drawing even if the screen is unchanged
     bool closing = false;                 // the player has closed the window
     bool holding = false;                 // the program has ended; the final screen waits for a key
