@@ -199,9 +199,22 @@ void fight(PLAYER *enemy)
     int16_t head = leadbearing(e, t.lead);
     if (t.circles && l.dist < 900)
         head = reducedeg(l.bearing + 80);
+    // Too close for a torpedo and too low for the phaser: back out to where
+    // a torpedo arms.
+    const int32_t phaserspare = std::max<int32_t>(2000, t.retreatfuel + 1500);
+    const bool standoff = l.dist < 1300 && me.fuel <= phaserpower(me) + phaserspare;
+    if (standoff)
+        head = reducedeg(l.bearing + 180);
     steer(head);
-    const int16_t fast = cruise(true);
-    throttle(l.dist > 3000 ? fast : l.dist > 700 ? std::max<int16_t>(int16_t(fast / 2), 3) : std::max<int16_t>(e.vel, 2));
+    // A long way at a speed the tank nearly holds, so that the fight finds
+    // it with fuel for shields, phaser and torpedoes.
+    int16_t fast = cruise(true);
+    if (l.dist > 8000)
+        fast = std::min(fast, std::max<int16_t>(int16_t(fuellimit(me) + (me.fuel > 24000 ? 3 : 1)), SLOWEST));
+    throttle(standoff ? std::max<int16_t>(int16_t(e.vel + 2), 3)
+             : l.dist > 3000 ? fast
+             : l.dist > 700  ? std::max<int16_t>(int16_t(fast / 2), 3)
+                             : std::max<int16_t>(e.vel, 2));
 
     if (me.cloaked)
         return;
@@ -209,7 +222,8 @@ void fight(PLAYER *enemy)
     // reckoning it meets the other ship.
     wanderaim(t);
     torpedoat(e, l);
-    firephaserat(e, l, 2000);
+    // Not so freely that the phaser alone spends the tank down to a retreat.
+    firephaserat(e, l, phaserspare);
     // The oldest torpedo close by the target but not on it: set it off.
     if (t.detonates && me.torpsout > 0) {
         const TORP &old = thisplayer->torps[0];
@@ -341,6 +355,14 @@ bool repair(PLAYER *enemy)
         robot.mission = PATROL;   // the next course takes it out of orbit
         return false;
     }
+    // Sent back by its tank alone, nothing near and the planet far: the
+    // fuel's speed fills nothing on the way, standing still fills it
+    // fastest, and it is out again when there is fuel to fight.
+    const bool tankonly = me.hstat >= FULL * 3 / 4 && !me.inorbit && !danger(enemy);
+    if (robot.mission == REPAIR && tankonly && me.fuel >= t.retreatfuel + 6000 && me.etmp < 8000) {
+        robot.mission = PATROL;
+        return false;
+    }
     // The other ship come to the planet finds a ship mended enough to meet
     // it: out of the orbit, whose fixed circle the other ship's shots meet,
     // to fight it.
@@ -373,7 +395,9 @@ bool repair(PLAYER *enemy)
         if (t.defends && me.hstat > 1000)
             torpedoat(enemy->ship, l);
     }
-    if (robot.target < 0) {
+    if (robot.target < 0 ||
+        (tankonly && lookat(planetat(robot.target).mass.x, planetat(robot.target).mass.y).dist > 6000)) {
+        setcloak(false);
         throttle(0);
         return true;
     }
@@ -703,7 +727,20 @@ void captain()
     if (robot.mission == FIGHT)
         robot.mission = PATROL;
     setcloak(false);
-    if (conquering && (fetch() || conquer()))
+    // The other ship in sight, with a tank to reach it and fight: it first,
+    // the planets after, unless a whole ten minutes went by without one.
+    const bool overdue = robot.taken < robot.clock / (10 * 60 * SECOND);
+    const bool fueled = me.fuel > temper().retreatfuel + 4000;
+    const bool pursue = visible(enemy) && fueled && !overdue;
+    // Sound but short of fuel for it: the tank fills fastest standing
+    // still, so it waits where it is rather than fly off on the fuel's
+    // speed, which fills nothing.
+    if (visible(enemy) && !fueled && !overdue && !me.inorbit && robot.mission != CONQUER &&
+        me.hstat >= FULL * 3 / 4 && !danger(enemy)) {
+        throttle(0);
+        return;
+    }
+    if (conquering && !pursue && (fetch() || conquer()))
         return;
     if (visible(enemy)) {
         robot.mission = HUNT;

@@ -756,3 +756,55 @@ TEST_F(Captain, LevelTwoCloaksOnItsApproachAndUncloaksToFight)
     EXPECT_TRUE(shownclose) << "not out of the cloak close by";
     EXPECT_LE(toggles, 4);
 }
+
+// A planet to take nearby and the other ship in sight farther off the other
+// way: with a tank for the fight it goes for the ship first, at a speed
+// that spares the tank, and beams up no armies on the way.
+TEST_F(Captain, AShipInSightIsGoneForBeforeAPlanet)
+{
+    for (int level : {1, 2, 3}) {
+        SCOPED_TRACE(level);
+        SetUp();
+        load(level);
+        ourplanet(-3000, 0);
+        me().x = 0, me().y = 0;
+        other().x = 0, other().y = 12000;
+        const double start = distance(other().x, other().y);
+        int fastticks = 0;
+        play(40 * SECOND, [&] { fastticks += me().vel > fuellimit(me()) + 3; });
+        EXPECT_LT(distance(other().x, other().y), start - 2500);
+        EXPECT_EQ(me().armies, 0) << "went for the planet";
+        EXPECT_LT(fastticks, 5 * SECOND) << "the tank spent on the way";
+        TearDown();
+    }
+}
+
+// Close to the other ship with too little fuel left for the phaser: it
+// opens the range to where its torpedoes arm and fires them, rather than
+// sit beside the ship with nothing to fire.
+TEST_F(Captain, TooLowForThePhaserItBacksOutToTorpedoRange)
+{
+    load(1);
+    me().x = 0, me().y = 0;
+    me().fuel = 5200;
+    other().x = 400, other().y = 200;
+    torpwatch torps{150};
+    play(25 * SECOND, [&] { torps.look(); });
+    EXPECT_GE(torps.launched, 2);
+}
+
+// Sound but short of fuel to fight, the other ship in sight far off and a
+// planet to fetch armies from the other way: it waits for its tank where it
+// stands (which fills it fastest) rather than fly off on the fuel's speed,
+// which fills nothing.
+TEST_F(Captain, ShortOfFuelItWaitsForItsTankInsteadOfFlyingOff)
+{
+    load(1);
+    ourplanet(-9000, 0);
+    me().x = 0, me().y = 0;
+    me().fuel = 5000;
+    other().x = 0, other().y = 15000;
+    play(30 * SECOND);
+    EXPECT_LT(distance(0, 0), 600);
+    EXPECT_GT(me().fuel, 6500);
+}
