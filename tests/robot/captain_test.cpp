@@ -808,3 +808,23 @@ TEST_F(Captain, ShortOfFuelItWaitsForItsTankInsteadOfFlyingOff)
     EXPECT_LT(distance(0, 0), 600);
     EXPECT_GT(me().fuel, 6500);
 }
+
+// Sent home by its tank alone, sound and with nothing near, the planet
+// far: it fills the tank standing still instead of flying there on the
+// fuel's speed, which fills nothing.
+TEST_F(Captain, ARetreatForFuelAloneFillsTheTankWhereItStands)
+{
+    for (int level : {2, 3}) {
+        SCOPED_TRACE(level);
+        SetUp();
+        load(level);
+        ourplanet(-15000, 0);
+        me().x = 0, me().y = 0;
+        me().fuel = 7000;
+        other().x = 0, other().y = 20000;
+        play(20 * SECOND);
+        EXPECT_LT(distance(0, 0), 600);
+        EXPECT_GT(me().fuel, 7400);
+        TearDown();
+    }
+}
