@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <memory>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 #include "core_boot.h"
@@ -83,7 +85,8 @@ TEST(wait, ADevicesDescriptorEndsTheMachinesWaitUnlessOnlyTheDeadlineCounts)
 struct socketline final : pc::serialline {
     int fd;
     int *reads;
-    bool down = false;   // takes nothing to send, though the socket has room
+    bool down = false;      // takes nothing to send, though the socket has room
+    bool talking = false;   // a call is up
     socketline(int f, int *r) : fd(f), reads(r) {}
     std::size_t send(const char *bytes, std::size_t n) override
     {
@@ -100,6 +103,7 @@ struct socketline final : pc::serialline {
     }
     int waitfd() const override { return fd; }
     bool pending() const override { return false; }
+    status linestate() const override { return {"", talking}; }
 };
 
 class quietline : public testing::Test {
@@ -177,6 +181,29 @@ TEST_F(quietline, ALineThatTakesNothingWhenItCouldWakesTheMachineNoMore)
     textcolor(7);
     char got[4] = {};
     EXPECT_EQ(::read(s.far.get(), got, 3), 3) << "they go once the line takes them";
+}
+
+TEST_F(quietline, OnTheFastClockAProgramWaitingForItsPartnerDoesNotRunItsTimeAway)
+{
+    // The partner answers half a second after it is asked, as a slow machine
+    // on the other end might.  A program that pauses a millisecond whenever
+    // the line has nothing would pass 5,000 ticks in a fraction of that, were
+    // its pauses not waits for the line.
+    line->talking = true;
+    std::thread partner([&] {
+        char asked;
+        pollfd p{s.far.get(), POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, -1), 1);
+        ASSERT_EQ(::read(s.far.get(), &asked, 1), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        s.say("!");
+    });
+    ASSERT_EQ(asiputb(0, "?", 1), 1);
+    const int32_t start = pc::tickssincestart();
+    while (getrxcnt(0) == 0 && pc::tickssincestart() - start < 5000)
+        delay(1);
+    partner.join();
+    EXPECT_EQ(getrxcnt(0), 1u) << "the answer came within " << pc::tickssincestart() - start << " ticks";
 }
 
 // A face that counts how often it is asked to show the screen.

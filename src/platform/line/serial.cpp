@@ -124,6 +124,8 @@ struct port {
     bool deaf = false;
     // Likewise ready to write and taking nothing (a device that is down).
     bool stuck = false;
+    // The program's last count found nothing, and nothing has come since.
+    bool awaiting = false;
 };
 
 std::array<port, PORTS> ports;
@@ -189,7 +191,7 @@ __attribute__((no_sanitize("vptr"))) void pump(port &pt, bool read = false)
             break;
     }
     if (!empty)
-        pt.deaf = false;
+        pt.deaf = pt.awaiting = false;
     else if (ready && drained)
         pt.deaf = true;
     if (drained && fd >= 0)
@@ -211,6 +213,15 @@ bool linewakeups(std::vector<pc::wakeup> &fds)
         if (!pt.tx.empty() && !pt.stuck)
             fds.push_back({fd, true});
     }
+    return false;
+}
+
+// The program last found nothing on a line whose call is up.
+bool partnerawaited()
+{
+    for (const port &pt : ports)
+        if (pt.line && pt.awaiting && pt.rx.empty() && !pt.deaf && pt.line->linestate().talking)
+            return true;
     return false;
 }
 
@@ -328,6 +339,7 @@ int asiopen(int p, int mode, unsigned rxsize, unsigned txsize, long baud,
     if (!pumping) {
         pc::onservice(pumpall);
         pc::onwake(linewakeups);
+        pc::onpartnerwait(partnerawaited);
         pumping = true;
     }
     port &pt = ports[p];
@@ -431,6 +443,7 @@ unsigned getrxcnt(int p)
     }
     pt->lastpump = pumps;
     pt->lastcount = pt->rx.size();
+    pt->awaiting = pt->rx.empty();
     return static_cast<unsigned>(pt->rx.size());
 }
 

@@ -75,12 +75,16 @@ void waituntil(int64_t t)
     }
 }
 
+bool (*partnerawaited)() = nullptr;
+
 // The fast clock moves to t one tick boundary at a time, so that the tick
 // hook and the devices see every tick.
 void advanceto(int64_t t)
 {
     const pc::waitscope waiting;
     for (int64_t b = nextboundary(clk.virtualnow); b <= t; b = nextboundary(clk.virtualnow)) {
+        if (partnerawaited && partnerawaited() && !pc::servicing())
+            pc::wait(pc::nexttickdue());
         clk.virtualnow = b;
         pc::service();
     }
@@ -182,6 +186,8 @@ hostclock::time_point nexttickdue()
         return hostclock::now() + std::chrono::milliseconds(1);
     return hostat(nextboundary(now()));
 }
+
+void onpartnerwait(bool (*awaited)()) { partnerawaited = awaited; }
 
 void waitnexttick()
 {

@@ -21,6 +21,11 @@ uint32_t starttickofday();
 void passtime(unsigned ms);
 
 void waitnexttick();               // until the tick count next changes
+// On the fast clock a program's time could run far past a partner on the
+// line that is slower than it: a device whose program last found nothing
+// from the partner says so here, and each tick the program then waits
+// through first waits up to a millisecond for the line.
+void onpartnerwait(bool (*awaited)());
 // When on the host's clock the machine's next tick falls due; on the fast
 // clock, whose time moves only as the program waits, a millisecond from now.
 hostclock::time_point nexttickdue();
