@@ -13,6 +13,7 @@
 #include "core_boot.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "platform/keyboard.h"
 #include "platform/faces/face.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/screen.h"
@@ -159,6 +160,26 @@ TEST_F(quietline, WhatArrivesIsReadByTheNextTickWithoutAskingForIt)
     char got[8] = {};
     EXPECT_EQ(asigetb(0, got, 8), 3);
     EXPECT_EQ(std::string(got), "abc");
+}
+
+TEST_F(quietline, TheRestOfAPacketAskedForBetweenLooksAtTheKeyboardComes)
+{
+    // A program that has part of a packet asks for the rest again and again,
+    // looking for ESC between: on the fast clock no time passes in that
+    // loop, so only a wait on the line brings the rest.
+    s.say("ab");
+    unsigned n = 0;
+    for (int i = 0; i < 1000 && n < 2; ++i) {
+        n = getrxcnt(0);
+        kbhit();
+    }
+    ASSERT_EQ(n, 2u);
+    s.say("c");
+    for (int i = 0; i < 1000 && n < 3; ++i) {
+        n = getrxcnt(0);
+        kbhit();
+    }
+    EXPECT_EQ(n, 3u);
 }
 
 TEST_F(quietline, AFarEndThatHasHungUpWakesTheMachineNoMore)

@@ -427,13 +427,17 @@ int asigetb(int p, char *buf, int count)
 
 unsigned getrxcnt(int p)
 {
+    // A look at the keyboard that found nothing does not break a run of
+    // counts: a program waiting for the rest of a packet watches for ESC.
+    const bool keylook = pc::previouscall() == pc::waitcall::emptypoll;
     pc::service();
     port *pt = openport(p);
     if (!pt)
         return 0;
     // Asking twice in a row is how the packet layer reads (once to decide,
     // once to find the packet start): only a third time is a spin.
-    if (pumps == pt->lastpump + 1 && pt->rx.size() == pt->lastcount && !pt->rx.full())
+    const bool inarow = pumps == pt->lastpump + 1 || (keylook && pumps == pt->lastpump + 2);
+    if (inarow && pt->rx.size() == pt->lastcount && !pt->rx.full())
         ++pt->unchanged;
     else
         pt->unchanged = 0;

@@ -29,6 +29,7 @@
 #include "platform/pc/random.h"
 #include "platform/pc/screen.h"
 #include "platform/pc/speaker.h"
+#include "platform/pc/wait.h"
 #include "platform/recorder/recorder.h"
 #include "platform/resident.h"
 #include "platform/textscreen.h"
@@ -133,6 +134,9 @@ void service()
         takeduescreenshots();
 #endif
     feedscriptkeys();
+#ifdef VX_PAGE
+    pageturn();
+#endif
 }
 
 // The text screen's rows that hold anything, as text, each ending a line.

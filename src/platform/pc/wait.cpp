@@ -86,6 +86,12 @@ bool block(std::vector<wakeup> &fds, hostclock::time_point deadline, bool = true
 
 #ifdef __EMSCRIPTEN__
 void pageevent() { pagewoken = true; }
+
+void pageturn()
+{
+    if (hostclock::now() - lastturn >= TURNEVERY)
+        giveturn(0);
+}
 #endif
 
 void onwake(wakesource source)

@@ -37,6 +37,12 @@ bool wait(hostclock::time_point deadline, std::vector<wakeup> &only);
 // In a page: the page has brought a key or a message on the line, which
 // ends the wait under way (or the next) as a ready descriptor would.
 void pageevent();
+// In a page: keys and the line's messages come in only while the program is
+// suspended, where on the PC they came at interrupts whatever the program
+// did.  A program that has not waited for a while is suspended here for a
+// moment, so that a loop that never waits (a packet asked for again and
+// again until its last bytes come) cannot shut them out.
+void pageturn();
 
 // Whether the last wait found the descriptor ready to read, and that what it
 // had is taken.
