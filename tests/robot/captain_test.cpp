@@ -125,7 +125,7 @@ protected:
     struct torpwatch {
         int reach;
         int launched = 0, met = 0;
-        std::vector<TORP> flying;
+        std::vector<TORP> flying{};
         static bool same(const TORP &a, const TORP &b) { return a.ltime == b.ltime && a.head == b.head; }
         bool flies(const TORP &t) const
         {
