@@ -231,6 +231,14 @@ TEST_F(webserver, RefusesHostileRequestsAndServesOn)
          "GET /line HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
          "Sec-WebSocket-Version: 13\r\n\r\n",
          400},
+        {"a WebSocket from another site's page",
+         "GET /line HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://elsewhere.example\r\nConnection: Upgrade\r\n"
+         "Upgrade: websocket\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+         403},
+        {"a WebSocket from a page with no address",
+         "GET /line HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: null\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+         "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+         403},
         {"a WebSocket elsewhere",
          "GET /index.html HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
          "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
@@ -314,13 +322,17 @@ struct page {
     net::io_context ioc;
     websocket::stream<tcp::socket> ws{ioc};
 
-    // Whether the server took the call.
+    // Whether the server took the call, made as a browser makes it from the
+    // page the host served: naming that page.
     bool call(int port, beast::error_code &ec)
     {
         ws.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), uint16_t(port)), ec);
         if (ec)
             return false;
-        ws.handshake("127.0.0.1", "/line", ec);
+        const std::string host = "127.0.0.1:" + std::to_string(port);
+        ws.set_option(websocket::stream_base::decorator(
+            [host](websocket::request_type &req) { req.set(beast::http::field::origin, "http://" + host); }));
+        ws.handshake(host, "/line", ec);
         if (ec)
             return false;
         ws.binary(true);

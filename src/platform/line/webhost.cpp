@@ -311,6 +311,23 @@ void session::read()
                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onrequest(ec); });
 }
 
+// A browser names the page that opens a WebSocket: only the page this
+// host served may call it, or any site its player visits could have the
+// browser call the host.  A caller that is no browser names none, and may
+// call as it could at the modem's own port.
+bool ownpage(const http::request<http::empty_body> &req)
+{
+    const auto origin = req.find(http::field::origin);
+    if (origin == req.end())
+        return true;
+    const beast::string_view from = origin->value();
+    for (const beast::string_view scheme : {"http://", "https://"})
+        if (beast::iequals(from.substr(0, scheme.size()), scheme))
+            return beast::iequals(from.substr(scheme.size()), req[http::field::host]) &&
+                   !req[http::field::host].empty();
+    return false;
+}
+
 void session::onrequest(beast::error_code ec)
 {
     if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::operation_aborted ||
@@ -341,6 +358,9 @@ void session::onrequest(beast::error_code ec)
             // Refused before the modem hears of it: a call it could not make
             // would have rung for nothing.
             refuse(http::status::bad_request, "The line is a WebSocket of version 13.\n");
+        else if (!ownpage(req))
+            refuse(http::status::forbidden, "Only this host's own page calls it: open http://" +
+                                                std::string(req[http::field::host]) + "/\n");
         else
             call();
         return;
