@@ -75,7 +75,7 @@ void waituntil(int64_t t)
     }
 }
 
-bool (*partnerawaited)() = nullptr;
+bool (*partnerawaited)() = nullptr;   // the serial kit's: whether the program awaits its partner
 
 // The fast clock moves to t one tick boundary at a time, so that the tick
 // hook and the devices see every tick.
