@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/pc/wait.h"
 #include "platform/pc/speaker.h"
@@ -24,6 +26,12 @@ constexpr size_t LOW = 40 * MS, HIGH = 60 * MS;
 constexpr size_t MOST = 1000 * MS;
 
 int64_t sampleat(double ms) { return std::llround(ms * AUDIORATE / 1000.0); }
+
+// How long that many samples take to be heard, with the device's own buffer.
+std::chrono::steady_clock::duration playtime(size_t samples)
+{
+    return std::chrono::microseconds(int64_t(samples + 2 * 512) * 1000000 / AUDIORATE);
+}
 
 // ALSA's library tells each step of a failed opening on standard error
 // itself, eight or ten lines on a machine without a sound card, where the
@@ -113,50 +121,197 @@ size_t silencetoqueue(size_t due, size_t queued, size_t low, size_t high)
     return std::max(low > queued ? low - queued : 0, std::min(due, high - queued));
 }
 
-speakerout::speakerout(double nowms) : originms(nowms)
+namespace {
+
+SDL_AudioDeviceID opendevice()
 {
     const alsa::quietopening quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "no sound: %s\n", SDL_GetError());
-        return;
-    }
     SDL_AudioSpec want{};
     want.freq = AUDIORATE;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 512;
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (device == 0) {
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (id != 0)
+        SDL_PauseAudioDevice(id, 0);
+    return id;
+}
+
+} // namespace
+
+audiodevice::audiodevice()
+{
+    if (::pipe2(pipefds, O_CLOEXEC | O_NONBLOCK) != 0)
+        pipefds[0] = pipefds[1] = -1;
+    worker = std::thread([this] { run(); });
+}
+
+audiodevice::~audiodevice()
+{
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        stopping = true;
+    }
+    asked.notify_one();
+    worker.join();
+    if (answered && opened != 0)
+        SDL_CloseAudioDevice(opened);
+    for (int fd : pipefds)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void audiodevice::open()
+{
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        jobs.push_back(0);
+    }
+    asked.notify_one();
+}
+
+void audiodevice::close(SDL_AudioDeviceID id)
+{
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        jobs.push_back(id);
+    }
+    asked.notify_one();
+}
+
+bool audiodevice::take(SDL_AudioDeviceID &id, std::string &error)
+{
+    const std::lock_guard<std::mutex> hold(lock);
+    if (!answered)
+        return false;
+    answered = false;
+    id = opened;
+    error = failure;
+    opened = 0;
+    char drop[16];
+    while (pipefds[0] >= 0 && ::read(pipefds[0], drop, sizeof drop) > 0) {
+    }
+    return true;
+}
+
+// The jobs in the order asked, a closing before the opening that follows
+// it; those still asked for when the speaker goes are done all the same.
+void audiodevice::run()
+{
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+        asked.wait(hold, [this] { return stopping || !jobs.empty(); });
+        if (jobs.empty())
+            return;
+        const SDL_AudioDeviceID job = jobs.front();
+        jobs.pop_front();
+        hold.unlock();
+        SDL_AudioDeviceID id = 0;
+        std::string error;
+        if (job != 0) {
+            SDL_CloseAudioDevice(job);
+        } else {
+            id = opendevice();
+            if (id == 0)
+                error = SDL_GetError();
+        }
+        hold.lock();
+        if (job == 0) {
+            answered = true;
+            opened = id;
+            failure = error;
+            if (pipefds[1] >= 0)
+                (void)!::write(pipefds[1], "", 1);
+        }
+    }
+}
+
+speakerout::speakerout(double nowms, std::chrono::milliseconds silence) : rest(silence), originms(nowms)
+{
+    {
+        const alsa::quietopening quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            std::fprintf(stderr, "no sound: %s\n", SDL_GetError());
+            return;
+        }
+    }
+    // Opened once now, so that a machine without sound says so as it
+    // starts; closed off the main thread until there is a tone to play.
+    const SDL_AudioDeviceID id = opendevice();
+    if (id == 0) {
         std::fprintf(stderr, "no sound: %s\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    SDL_PauseAudioDevice(device, 0);
+    sound = true;
+    card = std::make_unique<audiodevice>();
+    card->close(id);
 }
 
 speakerout::~speakerout()
 {
-    if (device == 0)
+    if (!sound)
         return;
-    SDL_CloseAudioDevice(device);
+    card.reset();
+    if (device != 0)
+        SDL_CloseAudioDevice(device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+int speakerout::wakefd() const { return opening ? card->fd() : -1; }
+
+void speakerout::answer()
+{
+    SDL_AudioDeviceID id = 0;
+    std::string error;
+    if (!opening || !card->take(id, error))
+        return;
+    opening = false;
+    if (id == 0) {
+        // The card that opened at the start is gone: no more sound.
+        std::fprintf(stderr, "no sound: %s\n", error.c_str());
+        sound = false;
+        pending.clear();
+        return;
+    }
+    device = id;
+    heard = std::chrono::steady_clock::now() + playtime(pending.size());
+    if (!pending.empty())
+        SDL_QueueAudio(device, pending.data(), Uint32(pending.size() * sizeof(int16_t)));
+    pending.clear();
 }
 
 void speakerout::catchup(double nowms)
 {
+    answer();
     const int64_t due = sampleat(nowms - originms) - rendered;
     if (due <= 0)
         return;
     const int64_t from = rendered - tonestart;
     rendered += due;
-    if (device == 0)
+    if (!sound)
         return;
+    if (device == 0) {
+        // While the device opens what sounds is kept, from the tone that
+        // asked for it, to be queued as soon as it is open.
+        if (opening && pending.size() < MOST)
+            squarewave(hz, from, pending, std::min(size_t(due), MOST - pending.size()));
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (hz == 0 && now >= heard + rest) {
+        card->close(device);
+        device = 0;
+        return;
+    }
     const size_t queued = SDL_GetQueuedAudioSize(device) / sizeof(int16_t);
     size_t count = size_t(due);
     if (hz == 0)
         count = silencetoqueue(count, queued, LOW, HIGH);
     else if (queued >= MOST)
         count = 0;
+    if (hz != 0)
+        heard = std::max(heard, now + playtime(queued + count));
     if (count == 0)
         return;
     buffer.clear();
@@ -169,11 +324,24 @@ void speakerout::play(unsigned tone, double nowms)
     catchup(nowms);
     hz = tone;
     tonestart = rendered;
+    if (tone != 0 && sound && device == 0 && !opening) {
+        opening = true;
+        card->open();
+    }
 }
 
 void speakerout::drain(double nowms)
 {
     catchup(nowms);
+    if (opening) {
+        // What sounded while the device opened is heard before the end.
+        std::vector<wakeup> fds{{card->fd(), false}};
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (opening && std::chrono::steady_clock::now() < until) {
+            wait(until, fds);
+            answer();
+        }
+    }
     if (device == 0)
         return;
     // Bounded by what is queued, which is never much more than a second:

@@ -308,7 +308,8 @@ void window::poll()
     if (!held.empty())
         feedheld();
     const auto now = std::chrono::steady_clock::now();
-    const bool told = queued || (parts.eventfd >= 0 && readable(parts.eventfd));
+    const int opened = speaker->wakefd();
+    const bool told = queued || (parts.eventfd >= 0 && readable(parts.eventfd)) || (opened >= 0 && readable(opened));
     if (!told && now - polled < std::chrono::milliseconds(1))
         return;
     polled = now;
@@ -418,6 +419,10 @@ bool window::wakeups(std::vector<wakeup> &fds)
 {
     if (parts.eventfd >= 0)
         fds.push_back({parts.eventfd, false});
+    // The sound device opening for a tone: what sounded meanwhile is queued
+    // as soon as it is open.
+    if (const int opened = speaker->wakefd(); opened >= 0)
+        fds.push_back({opened, false});
 #ifdef VX_X11
     // Events the display's library has read already wake nothing.
     Display *display;
