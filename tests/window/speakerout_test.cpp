@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <thread>
 
 #include "platform/faces/window/speakerout.h"
 #include "support/tempdir.h"
@@ -114,9 +115,14 @@ TEST_P(speakerdevice, opensForAToneThatIsHeardWholeAndClosesInSilence)
             EXPECT_TRUE(out.open());
         }
         out.drain(140.0);
-        // Once what it played is heard, silence closes the device.
-        for (double ms = 141; out.open() && ms < 200; ++ms)
+        // Once what it played has been heard, at the card's pace, silence
+        // closes the device: the machine's time goes on a millisecond at a
+        // time, as at the window's polls, until it has (30 s at most).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (double ms = 141; out.open() && std::chrono::steady_clock::now() < until; ++ms) {
             out.catchup(ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         EXPECT_FALSE(out.open()) << "the device stays open in silence after the tone";
         const std::string raw = readfile(dir.path() / "card.raw");
         heard.resize(raw.size() / 2);

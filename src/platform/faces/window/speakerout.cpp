@@ -125,7 +125,6 @@ namespace {
 
 SDL_AudioDeviceID opendevice()
 {
-    const alsa::quietopening quiet;
     SDL_AudioSpec want{};
     want.freq = AUDIORATE;
     want.format = AUDIO_S16SYS;
@@ -211,6 +210,7 @@ void audiodevice::run()
         if (job != 0) {
             SDL_CloseAudioDevice(job);
         } else {
+            const alsa::quietopening quiet;
             id = opendevice();
             if (id == 0)
                 error = SDL_GetError();
@@ -228,12 +228,12 @@ void audiodevice::run()
 
 speakerout::speakerout(double nowms, std::chrono::milliseconds silence) : rest(silence), originms(nowms)
 {
-    {
-        const alsa::quietopening quiet;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            std::fprintf(stderr, "no sound: %s\n", SDL_GetError());
-            return;
-        }
+    // The library's reports are held back from the start of the sound
+    // system to the first opening: its threads look for cards meanwhile.
+    const alsa::quietopening quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "no sound: %s\n", SDL_GetError());
+        return;
     }
     // Opened once now, so that a machine without sound says so as it
     // starts; closed off the main thread until there is a tone to play.
