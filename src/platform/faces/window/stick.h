@@ -17,6 +17,7 @@ public:
 
     void event(const SDL_Event &e);   // sticks plugged in and pulled out
     bool read(stickstate &s) const;   // false while no stick is there
+    bool attached() const { return joy != nullptr; }
 
 private:
     void openfirst();

@@ -302,7 +302,10 @@ window::window(const options &o)
 
 // The machine polls at every platform call, thousands of times a frame
 // when the game reads the game port; the host's events are fetched at most
-// once a millisecond.
+// once a millisecond, and not at all while the machine's last wait found
+// the display quiet (it wakes for the display's events), unless a stick is
+// there, whose moves come on descriptors of SDL's own.  Now and then they
+// are fetched all the same, for a stick plugged in.
 void window::poll()
 {
     if (!held.empty())
@@ -313,22 +316,26 @@ void window::poll()
     if (!told && now - polled < std::chrono::milliseconds(1))
         return;
     polled = now;
-    queued = false;
-    if (told)
-        drained(parts.eventfd);
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-        case SDL_QUIT:
-            closed();
-        case SDL_KEYDOWN:
-            key(e.key);
-            break;
-        case SDL_WINDOWEVENT:
-            stale = true;
-            break;
-        default:
-            joystick->event(e);
+    const bool quiet = watched && parts.eventfd >= 0 && !joystick->attached() && now - pumped < PUMPEVERY;
+    if (told || !quiet) {
+        pumped = now;
+        watched = queued = false;
+        if (told)
+            drained(parts.eventfd);
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+            case SDL_QUIT:
+                closed();
+            case SDL_KEYDOWN:
+                key(e.key);
+                break;
+            case SDL_WINDOWEVENT:
+                stale = true;
+                break;
+            default:
+                joystick->event(e);
+            }
         }
     }
     speaker->catchup(machinems());
@@ -419,6 +426,7 @@ bool window::wakeups(std::vector<wakeup> &fds)
 {
     if (parts.eventfd >= 0)
         fds.push_back({parts.eventfd, false});
+    watched = true;
     // The sound device opening for a tone: what sounded meanwhile is queued
     // as soon as it is open.
     if (const int opened = speaker->wakefd(); opened >= 0)
@@ -459,12 +467,19 @@ void window::present()
         return;
     shown = now;
     // The game draws every frame afresh, mostly the same picture: only a
-    // picture that differs is drawn into the window.
-    renderscreen(screen);   // the text screen with its cursor in the shape set
-    if (!stale && screen == pixels)
-        return;
+    // picture that differs is drawn into the window.  A graphics page is
+    // compared where it lies, and copied only when it differs.
+    if (const uint8_t *page = visiblepage()) {
+        if (!stale && std::equal(pixels.begin(), pixels.end(), page))
+            return;
+        std::copy_n(page, pixels.size(), pixels.begin());
+    } else {
+        renderscreen(screen);   // the text screen with its cursor in the shape set
+        if (!stale && screen == pixels)
+            return;
+        std::swap(screen, pixels);
+    }
     stale = false;
-    std::swap(screen, pixels);
     void *texels;
     int pitch;
     if (SDL_LockTexture(parts.texture, nullptr, &texels, &pitch) == 0) {

@@ -94,8 +94,10 @@ private:
     bool holding = false;                 // the program has ended; the final screen waits for a key
     bool hinting = true;                  // no key has been pressed yet
     std::string program, title;           // the program's name, the title shown
-    std::chrono::steady_clock::time_point polled;
+    std::chrono::steady_clock::time_point polled, pumped;   // the last poll; the last fetch of events
     bool queued = false;                  // events were waiting when the machine last went to wait
+    bool watched = false;                 // the machine has waited on the display since the last fetch
+    static constexpr auto PUMPEVERY = std::chrono::milliseconds(250);
     std::deque<uint16_t> held;            // keys typed that the BIOS buffer had no room for yet
 };
 
