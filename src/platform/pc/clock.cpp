@@ -36,6 +36,14 @@ clockstate clk;
 bool fast() { return pc::settings().clock == pc::clockmode::fast; }
 double factor() { return pc::settings().clock == pc::clockmode::scaled ? pc::settings().factor : 1.0; }
 
+// Units of machine time since switch-on at the host's time t, on the real
+// clocks.
+int64_t realat(steady::time_point t)
+{
+    const double secs = std::chrono::duration<double>(t - clk.on).count();
+    return int64_t(secs * factor() * double(PERSECOND));
+}
+
 // Units of machine time since switch-on.  A replay's time is the ticks it
 // has replayed.
 int64_t now()
@@ -44,8 +52,7 @@ int64_t now()
         return int64_t(pc::replayedticks()) * PERTICK;
     if (fast())
         return clk.virtualnow;
-    const double secs = std::chrono::duration<double>(steady::now() - clk.on).count();
-    return int64_t(secs * factor() * double(PERSECOND));
+    return realat(steady::now());
 }
 
 int64_t tickindex(int64_t t) { return (clk.dayoffset + t) / PERTICK; }
@@ -57,6 +64,29 @@ pc::hostclock::time_point hostat(int64_t t)
 {
     const double ns = std::ceil(double(t) * 1e9 / (double(PERSECOND) * factor()));
     return clk.on + std::chrono::nanoseconds(int64_t(ns) + 1);
+}
+
+// The tick the real clocks are in, with the stretch of the host's time in
+// which it surely still is: from when it was worked out to a microsecond
+// short of the next tick (machine time only grows with the host's).  The
+// program asks at every platform call, many times a tick; within the
+// stretch the answer is the one that working it out would give.
+struct tickspan {
+    int64_t index = 0;
+    steady::time_point from, until;
+};
+tickspan span;
+
+int64_t currenttick()
+{
+    if (pc::replaying() || fast())
+        return tickindex(now());
+    const steady::time_point t = steady::now();
+    if (t >= span.from && t < span.until)
+        return span.index;
+    const int64_t n = realat(t);
+    span = {tickindex(n), t, hostat(nextboundary(n)) - std::chrono::microseconds(1)};
+    return span.index;
 }
 
 // A wait the devices and the window may cut short: it services the machine
@@ -116,6 +146,7 @@ namespace pc {
 
 void resetclock()
 {
+    span = {};
     if (replaying()) {
         clk = {};
         clk.dayoffset = int64_t(replaystarttick()) * PERTICK;
@@ -138,6 +169,7 @@ void resetclock()
 void setbiostime(int32_t tick)
 {
     // The count changes, machine time since switch-on does not.
+    span = {};
     const int64_t t = now();
     const int64_t before = tickindex(t);
     const int64_t within = (clk.dayoffset + t) % PERTICK;
@@ -147,7 +179,7 @@ void setbiostime(int32_t tick)
     clk.starttick += tickindex(t) - before;
 }
 
-int32_t tickssincestart() { return int32_t(tickindex(now()) - clk.starttick); }
+int32_t tickssincestart() { return int32_t(currenttick() - clk.starttick); }
 
 uint32_t starttickofday() { return uint32_t(clk.starttick % TICKSPERDAY); }
 
