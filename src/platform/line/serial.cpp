@@ -124,6 +124,9 @@ struct port {
     bool deaf = false;
     // Likewise ready to write and taking nothing (a device that is down).
     bool stuck = false;
+    // A wait has watched its descriptor since it was last read: on the real
+    // clocks that wait's answer stands for the tick's read.
+    bool watched = false;
     // The program's last count found nothing, and nothing has come since.
     bool awaiting = false;
 };
@@ -140,6 +143,9 @@ public:
     std::size_t recv(char *, std::size_t) override { return 0; }
     int waitfd() const override { return -1; }
 };
+
+// The machine's time follows the host's: a wait then tells what came.
+bool realclock() { return pc::settings().clock != pc::clockmode::fast && !pc::replaying(); }
 
 port *openport(int p)
 {
@@ -173,10 +179,11 @@ __attribute__((no_sanitize("vptr"))) void pump(port &pt, bool read = false)
     if (!pt.line->pending()) {
         fd = pt.line->waitfd();
         ready = fd >= 0 && pc::readable(fd);
-        if (!read && fd >= 0 && !ready && pt.readtick == pc::ticksserviced())
+        if (!read && fd >= 0 && !ready && (pt.readtick == pc::ticksserviced() || (pt.watched && realclock())))
             return;
     }
     pt.readtick = pc::ticksserviced();
+    pt.watched = false;
     bool drained = false, empty = true;   // all it had is read; it had nothing
     while (!pt.rx.full()) {
         const auto to = pt.rx.back();
@@ -202,14 +209,16 @@ __attribute__((no_sanitize("vptr"))) void pump(port &pt, bool read = false)
 // room on a line that has bytes still to send.
 bool linewakeups(std::vector<pc::wakeup> &fds)
 {
-    for (const port &pt : ports) {
+    for (port &pt : ports) {
         if (!pt.line)
             continue;
         const int fd = pt.line->waitfd();
         if (fd < 0)
             continue;
-        if (!pt.deaf && !pt.rx.full())
+        if (!pt.deaf && !pt.rx.full()) {
             fds.push_back({fd, false});
+            pt.watched = true;
+        }
         if (!pt.tx.empty() && !pt.stuck)
             fds.push_back({fd, true});
     }
