@@ -21,8 +21,8 @@ bool storekey(uint16_t key);
 // From now on every keystroke that enters the buffer is also written to
 // the file, with its tick, as a key script (a resident program's record).
 void recordkeys(const std::string &file);
-// The key script's keys that have come due enter the buffer while it has
-// room; the tick of the next key still to come, or -1 when none is left.
+// The key script's keys that have come due by the tick last serviced enter
+// the buffer while it has room; the tick of the next key still to come, or -1 when none is left.
 void feedscriptkeys();
 int32_t nextscriptkey();
 

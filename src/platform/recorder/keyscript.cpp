@@ -248,7 +248,9 @@ void feedscriptkeys()
 {
     if (typed == script.size())
         return;   // every platform call comes here
-    const int32_t now = tickssincestart();
+    // The tick the machine has just serviced: a key of a tick comes once
+    // the tick has, and the clock is read once a platform call.
+    const int32_t now = ticksserviced();
     while (typed < script.size() && script[typed].tick <= now && storekey(script[typed].code))
         ++typed;
 }
