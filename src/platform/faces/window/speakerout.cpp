@@ -250,7 +250,7 @@ speakerout::speakerout(double nowms, std::chrono::milliseconds silence) : rest(s
 
 speakerout::~speakerout()
 {
-    if (!sound)
+    if (!card)
         return;
     card.reset();
     if (device != 0)

@@ -81,7 +81,7 @@ private:
     void answer();   // takes the opening's answer, if there is one
 
     SDL_AudioDeviceID device = 0;
-    bool sound = false;        // a device opened at the start
+    bool sound = false;        // a device opened at the start, and opens still
     bool opening = false;      // asked for, not yet answered
     std::chrono::milliseconds rest;
     std::chrono::steady_clock::time_point heard;   // when the last tone queued has been heard
