@@ -82,6 +82,25 @@ TEST(wait, ADevicesDescriptorEndsTheMachinesWaitUnlessOnlyTheDeadlineCounts)
     devicefd = -1;
 }
 
+// A device with something for the machine already, before any wait.
+bool eager = false;
+bool eagerwakeups(std::vector<pc::wakeup> &) { return eager; }
+
+TEST(wait, WhatIsReadyIsKnownAfterAWaitThatSomethingCutShortAtOnce)
+{
+    boot({"--headless", "--clock=fast"});
+    socketpairs s;
+    devicefd = s.near.get();
+    pc::onwake(devicewakeups);
+    pc::onwake(eagerwakeups);
+    s.say("x");
+    eager = true;
+    EXPECT_TRUE(pc::wait(hostclock::now() + FOREVER));
+    EXPECT_TRUE(pc::readable(devicefd)) << "the device's bytes were not looked for";
+    eager = false;
+    devicefd = -1;
+}
+
 // A line over a local socket that counts how often the kit asks it for bytes.
 struct socketline final : pc::serialline {
     int fd;

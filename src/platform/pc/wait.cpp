@@ -113,8 +113,12 @@ bool wait(hostclock::time_point deadline, wakeon on)
     if (on == wakeon::anything)
         for (const wakesource s : sources)
             already = s(watched) || already;
-    if (already)
+    // Something is there already: the descriptors are still looked at, so
+    // that what is ready on them is known after every wait.
+    if (already) {
+        block(watched, hostclock::now(), false);
         return true;
+    }
     return block(watched, deadline, on != wakeon::deadline);
 }
 
