@@ -88,17 +88,37 @@ bool jumping(int16_t x, int16_t y);
 // The other ship as its status shows it: shields nearly down, or the hull.
 bool spent(const VESSEL &e) { return e.sstat < 1000 || e.hstat < 1200; }
 
+// A ship that has sat still in sight a good while, firing nothing, and
+// hit nothing of ours: it is no threat until it stirs, and what the tank
+// keeps back against one goes into the fight.
+constexpr int32_t STILLWHILE = 20 * SECOND;
+bool harmless(const PLAYER *enemy) { return enemy && robot.clock - robot.stirred > STILLWHILE; }
+bool menace(const PLAYER *enemy) { return danger(harmless(enemy) ? nullptr : enemy); }
+
+// The other ship in sight but so far that nothing of it reaches this
+// one for a long while: its torpedoes die on the way.  Hot engines, which
+// the shields' raising heats further, wait nearer for it.
+bool faraway(const PLAYER *enemy)
+{
+    const double reach = robot.cooling ? 9000 : thisplayer->ship.sstat < FULL / 2 ? 15000 : 18000;
+    return lookat(enemy->ship.x, enemy->ship.y).dist > reach;
+}
+
 void shields(const PLAYER *enemy)
 {
     const VESSEL &me = thisplayer->ship;
-    const bool threat = danger(enemy);
+    const bool still = harmless(enemy);
+    const bool threat = menace(enemy);
     int16_t want;
     if (!temper().manageshields)
         want = threat || me.sstat < FULL ? FULL : me.sstat;
     else
-        // Down only with the other ship out of sight: raised again from
-        // nothing they come too late for a torpedo already on its way.
-        want = threat || visible(enemy) || me.hstat < FULL || me.inorbit ? FULL : 0;
+        // Down only with the other ship out of sight or far beyond a
+        // torpedo's run (raised again from nothing they come too late for
+        // one already on its way): down, the engines run twice as fast for
+        // nothing, which on a long way is minutes saved and a full tank at
+        // its end.  Not raised and lowered again about the one distance.
+        want = threat || (visible(enemy) && !still && !faraway(enemy)) || me.hstat < FULL || me.inorbit ? FULL : 0;
     if (me.cloaked || (robot.jumpstar >= 0 && !threat))
         want = me.sstat;   // beside the star to jump from the heat is met for a moment
     // A reserve of fuel stays for the way home, but not against a threat
@@ -207,9 +227,10 @@ void fight(PLAYER *enemy)
         head = reducedeg(l.bearing + 180);
     steer(head);
     // A long way at a speed the tank nearly holds, so that the fight finds
-    // it with fuel for shields, phaser and torpedoes.
+    // it with fuel for shields, phaser and torpedoes; and so the last of
+    // the way on a tank that holds little more than the fight.
     int16_t fast = cruise(true);
-    if (l.dist > 8000)
+    if (l.dist > 8000 || (l.dist > 3000 && me.fuel < 20000))
         fast = std::min(fast, std::max<int16_t>(int16_t(fuellimit(me) + (me.fuel > 24000 ? 3 : 1)), SLOWEST));
     throttle(standoff ? std::max<int16_t>(int16_t(e.vel + 2), 3)
              : l.dist > 3000 ? fast
@@ -240,13 +261,13 @@ constexpr int16_t JUMPREACH = 490;
 int32_t jumpcost(int v) { return (v / 2) * (32000 / v); }
 
 // The fastest odd speed whose jump fits a way of `way` du and the tank and
-// the engines afford; 0 for none.
+// the engines afford, with a tank left for a fight at its end; 0 for none.
 int jumpspeed(const VESSEL &me, double way)
 {
     int best = 0;
     for (int v = 3; v <= hulllimit(me) && v <= 11; v += 2) {
         const int32_t cost = jumpcost(v);
-        if (me.fuel < cost + 6000 || me.etmp + cost > OVERHEAT - 1500 || 2048.0 * v > way + 2000)
+        if (me.fuel < cost + 12000 || me.etmp + cost > OVERHEAT - 1500 || 2048.0 * v > way + 2000)
             break;
         best = v;
     }
@@ -342,7 +363,8 @@ bool repair(PLAYER *enemy)
 {
     const VESSEL &me = thisplayer->ship;
     const TEMPER &t = temper();
-    bool hurt = me.hstat < t.retreathull || me.fuel < t.retreatfuel;
+    const int16_t lowtank = harmless(enemy) ? std::min<int16_t>(t.retreatfuel, 3000) : t.retreatfuel;
+    bool hurt = me.hstat < t.retreathull || me.fuel < lowtank;
     // A ship that the screen shows nearly spent (its shields or its hull;
     // its tank and engines are not told to this machine) is pressed while
     // the hull holds.
@@ -358,7 +380,7 @@ bool repair(PLAYER *enemy)
     // Sent back by its tank alone, nothing near and the planet far: the
     // fuel's speed fills nothing on the way, standing still fills it
     // fastest, and it is out again when there is fuel to fight.
-    const bool tankonly = me.hstat >= FULL * 3 / 4 && !me.inorbit && !danger(enemy);
+    const bool tankonly = me.hstat >= FULL * 3 / 4 && !me.inorbit && !menace(enemy);
     if (robot.mission == REPAIR && tankonly && me.fuel >= t.retreatfuel + 6000 && me.etmp < 8000) {
         robot.mission = PATROL;
         return false;
@@ -665,6 +687,10 @@ void captain()
         robot.nextthought = robot.clock + SECOND / 2;
         return;
     }
+    // Anything the other ship does, and any hit taken, ends its stillness.
+    if (!enemy || enemy->ship.vel != 0 || enemy->ship.torpsout > 0 || enemy->ship.cloaked || me.hstat < robot.lasthstat ||
+        (me.sstat < robot.lastsstat && robot.clock - robot.lastlowered > 3))
+        robot.stirred = robot.clock;
     logdamage(enemy);
     if (me.inorbit && !robot.wasinorbit)
         std::fprintf(stderr, "robot: orbit %s\n", me.body ? me.body->name : "");
@@ -705,9 +731,11 @@ void captain()
     if (enemy && !seen && visible(enemy))
         enemy = nullptr;
 
+    // Cooled well enough, not cold: a long way at the cooling speed costs
+    // more than the heat it spares.
     if (me.etmp > 11000)
         robot.cooling = 1;
-    else if (me.etmp < 4000)
+    else if (me.etmp < 7000)
         robot.cooling = 0;
 
     shields(enemy);
@@ -736,7 +764,7 @@ void captain()
     // still, so it waits where it is rather than fly off on the fuel's
     // speed, which fills nothing.
     if (visible(enemy) && !fueled && !overdue && !me.inorbit && robot.mission != CONQUER &&
-        me.hstat >= FULL * 3 / 4 && !danger(enemy)) {
+        me.hstat >= FULL * 3 / 4 && !menace(enemy)) {
         throttle(0);
         return;
     }

@@ -331,16 +331,23 @@ TEST_F(Captain, StarsAheadArePassedByOneSide)
 }
 
 // Levels 2 and 3 after a ship far off, a star near on the way: they fly to
-// the star's side and jump from there.
+// the star's side and jump from there; but not on a tank that the jump
+// would leave with too little for the fight at its end.
 TEST_F(Captain, AFarShipIsReachedByAJumpFromAStarNearby)
 {
-    for (int level : {2, 3}) {
-        SCOPED_TRACE(level);
+    struct kase {
+        int level;
+        int16_t fuel;
+        int jumps;
+    };
+    for (const kase c : {kase{2, 32000, 1}, kase{3, 32000, 1}, kase{2, 18000, 0}}) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << ", fuel " << c.fuel);
         SetUp();
-        load(level);
+        load(c.level);
         starbody(1).cls = 3;
         starbody(1).x = 1500, starbody(1).y = -300;
         me().x = 0, me().y = 0;
+        me().fuel = c.fuel;
         other().x = 22000, other().y = 0;
         int jumps = 0;
         int16_t x = me().x, y = me().y;
@@ -348,8 +355,10 @@ TEST_F(Captain, AFarShipIsReachedByAJumpFromAStarNearby)
             jumps += std::abs(wrapdiff(me().x, x)) + std::abs(wrapdiff(me().y, y)) > 3000;
             x = me().x, y = me().y;
         });
-        EXPECT_EQ(jumps, 1);
-        EXPECT_LT(distance(other().x, other().y), 12000);
+        EXPECT_EQ(jumps, c.jumps);
+        if (c.jumps) {
+            EXPECT_LT(distance(other().x, other().y), 12000);
+        }
         EXPECT_EQ(me().losses, 0);
         TearDown();
     }
@@ -367,6 +376,119 @@ TEST_F(Captain, LevelOneHitsAShipThatDoesNothing)
     torpwatch torps{150};
     play(60 * SECOND, [&] { torps.look(); });
     EXPECT_GE(torps.met, 6);
+}
+
+// A ship that has sat still in sight a while, firing nothing: levels 2 and
+// 3 fight it on with their shields down (the tank fills twice as fast) and
+// on a tank they would turn for home on against a ship that moves.
+TEST_F(Captain, AShipThatDoesNothingIsFoughtOnWithShieldsDown)
+{
+    struct kase {
+        const char *name;
+        int level;
+        int16_t othervel;
+        bool retreats, shieldsdown;
+    };
+    const kase cases[] = {
+        {"level 2, the other ship still", 2, 0, false, true},
+        {"level 3, the other ship still", 3, 0, false, true},
+        {"level 2, the other ship moving", 2, 3, true, false},
+    };
+    for (const kase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        load(c.level);
+        ourplanet(-15000, 0);
+        me().x = 0, me().y = 0;
+        other().x = 3000, other().y = 0;
+        play(22 * SECOND, [&] { other().vel = c.othervel; });
+        me().fuel = 7000;
+        testing::internal::CaptureStderr();
+        play(6 * SECOND, [&] { other().vel = c.othervel; });
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(told.find("robot: retreat") != std::string::npos, c.retreats) << told;
+        EXPECT_EQ(me().sstat < 1000, c.shieldsdown) << "shields " << me().sstat;
+        TearDown();
+    }
+}
+
+// The other ship in sight and moving: level 2 keeps its shields up within a
+// torpedo's long run of it, and lowers them (its engines then run twice as
+// fast for nothing) only far beyond it, or nearer while its engines are
+// hot, which the shields' raising would heat further.
+TEST_F(Captain, ShieldsComeDownForALongWayOnlyFarFromTheOtherShip)
+{
+    struct kase {
+        const char *name;
+        int16_t away;
+        int32_t heat;
+        bool down;
+    };
+    const kase cases[] = {
+        {"far beyond a torpedo's run", 25000, 0, true},
+        {"within a torpedo's long run", 12000, 0, false},
+        {"as near, the engines hot", 12000, 12000, true},
+    };
+    for (const kase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        load(2);
+        me().x = 0, me().y = 0;
+        me().etmp = c.heat;
+        auto follow = [&] {
+            other().x = int16_t(me().x + c.away), other().y = me().y;
+            other().vel = 3;
+        };
+        follow();
+        play(8 * SECOND, follow);
+        EXPECT_EQ(me().sstat < 1000, c.down) << "shields " << me().sstat;
+        TearDown();
+    }
+}
+
+// Engines let cool after a hot stretch run at full again once well cooled,
+// not only when cold: a long way is not flown at the cooling speed.
+TEST_F(Captain, CooledEnginesRunAtFullAgainBeforeTheyAreCold)
+{
+    load(2);
+    me().x = 0, me().y = 0;
+    auto follow = [] {
+        other().x = int16_t(me().x + 25000), other().y = me().y;
+        other().vel = 3;
+    };
+    follow();
+    me().etmp = 12000;
+    play(3 * SECOND, follow);
+    ASSERT_EQ(robot.cooling, 1);
+    ASSERT_LE(me().vel, heatlimit(me()));
+    me().etmp = 6500;
+    int16_t fastest = 0;
+    play(3 * SECOND, [&] {
+        follow();
+        fastest = std::max(fastest, me().vel);
+    });
+    EXPECT_EQ(fastest, hulllimit(me()));
+}
+
+// Closing on a ship that moves, with a tank that holds little more than
+// the fight: the last of the way goes at a speed the tank nearly holds.
+TEST_F(Captain, OnALowTankTheLastOfTheWayIsFlownSparingly)
+{
+    load(2);
+    me().x = 0, me().y = 0;
+    me().fuel = 15000;
+    auto follow = [] {
+        other().x = int16_t(me().x + 6000), other().y = me().y;
+        other().vel = 3;
+    };
+    follow();
+    play(2 * SECOND, follow);   // under way, the other ship seen
+    int fastticks = 0;
+    play(6 * SECOND, [&] {
+        follow();
+        fastticks += me().vel > fuellimit(me()) + 1;
+    });
+    EXPECT_LT(fastticks, SECOND);
 }
 
 // Level 2 on a low tank with the other ship close: it turns for home in
