@@ -32,6 +32,8 @@ bool endswith(const char *s, const char *tail)
 }
 
 // Design figures: given ones, or the level's own taste with some chance.
+// Level 3's ship spares its tank: torpedoes do twice a phaser's harm for
+// their fuel, so a moderate phaser and small, fast torpedoes.
 int designfigure(int which)
 {
     if (robot.orders.ship[which])
@@ -40,8 +42,8 @@ int designfigure(int which)
     switch (which) {
     case 0: return 1 + chance(8);
     case 1: return level == 1 ? 4 + chance(3) : level == 2 ? 5 + chance(3) : 6;
-    case 2: return level == 1 ? 10 + chance(6) : level == 2 ? 6 + chance(5) : 5;
-    default: return level == 1 ? 4 + chance(5) : level == 2 ? 10 + chance(8) : 18 + chance(5);
+    case 2: return level == 1 ? 10 + chance(6) : level == 2 ? 6 + chance(5) : 8;
+    default: return level == 1 ? 4 + chance(5) : level == 2 ? 10 + chance(8) : 12 + chance(3);
     }
 }
 

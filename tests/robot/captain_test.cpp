@@ -218,6 +218,44 @@ TEST_F(Captain, ABusyCallIsWaitedOutWhileTheModemDialsAgain)
     }
 }
 
+// The ship each level builds, answered at the prompts: level 3's is the
+// one whose tank goes furthest in a fight, a phaser shot of no more than
+// 2,400 fuel (the torpedoes give twice the harm for their fuel) and
+// torpedoes small and fast enough to be hard to leave behind.
+TEST_F(Captain, LevelThreeBuildsAShipThatSparesItsTank)
+{
+    // What it types at a prompt, as a number.
+    auto answer = [](const char *prompt) {
+        restorecrtmode();
+        clrscr();
+        cprintf("%s ", prompt);
+        int n = 0;
+        for (int ticks = 0; ticks < 3 * SECOND; ++ticks)
+            robottick();
+        while (bioskeycount() > 0) {
+            const int c = bioskeyread() & 0xFF;
+            if (c >= '0' && c <= '9')
+                n = n * 10 + (c - '0');
+        }
+        return n;
+    };
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        for (int level : {2, 3}) {
+            loadrobot({level, {0, 0, 0, 0}, "127.0.0.1:2323", seed});
+            const int torps = answer("Please enter the torp number for your ship (1-20):");
+            const int phaser = answer("Please, enter the recharge time for your phasers (1-30):");
+            ASSERT_GE(torps, 1);
+            ASSERT_GE(phaser, 1);
+            if (level == 3) {
+                EXPECT_LE(170 * phaser, 2400) << "phaser " << phaser;
+                EXPECT_GE(torps, 8);
+            }
+            unloadrobot();
+        }
+    }
+}
+
 // Mending at a low tank with the other ship in sight (level 3 would keep
 // its cloak): the ship flies to the planet at a speed that moves it, on a
 // course (north-east) on which speed 1 does not move at all.
