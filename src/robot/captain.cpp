@@ -88,11 +88,11 @@ bool jumping(int16_t x, int16_t y);
 // The other ship as its status shows it: shields nearly down, or the hull.
 bool spent(const VESSEL &e) { return e.sstat < 1000 || e.hstat < 1200; }
 
-// A ship that has sat still in sight a good while, firing nothing, and
-// hit nothing of ours: it is no threat until it stirs, and what the tank
-// keeps back against one goes into the fight.
+// A ship that has sat still in sight a good while and never fired a shot:
+// it is no threat until it stirs, and what the tank keeps back against one
+// goes into the fight.  One that has fired once may only be waiting.
 constexpr int32_t STILLWHILE = 20 * SECOND;
-bool harmless(const PLAYER *enemy) { return enemy && robot.clock - robot.stirred > STILLWHILE; }
+bool harmless(const PLAYER *enemy) { return enemy && !robot.shotat && robot.clock - robot.stirred > STILLWHILE; }
 bool menace(const PLAYER *enemy) { return danger(harmless(enemy) ? nullptr : enemy); }
 
 // The other ship in sight but so far that nothing of it reaches this
@@ -687,10 +687,14 @@ void captain()
         robot.nextthought = robot.clock + SECOND / 2;
         return;
     }
-    // Anything the other ship does, and any hit taken, ends its stillness.
-    if (!enemy || enemy->ship.vel != 0 || enemy->ship.torpsout > 0 || enemy->ship.cloaked || me.hstat < robot.lasthstat ||
-        (me.sstat < robot.lastsstat && robot.clock - robot.lastlowered > 3))
+    // Anything the other ship does, and any hit taken, ends its stillness;
+    // a torpedo of its own, or a hit taken with it in phaser reach, shows
+    // it a ship that fights.
+    const bool hit = me.hstat < robot.lasthstat || (me.sstat < robot.lastsstat && robot.clock - robot.lastlowered > 3);
+    if (!enemy || enemy->ship.vel != 0 || enemy->ship.torpsout > 0 || enemy->ship.cloaked || hit)
         robot.stirred = robot.clock;
+    if (enemy && (enemy->ship.torpsout > 0 || (hit && lookat(enemy->ship.x, enemy->ship.y).dist < 1500)))
+        robot.shotat = 1;
     logdamage(enemy);
     if (me.inorbit && !robot.wasinorbit)
         std::fprintf(stderr, "robot: orbit %s\n", me.body ? me.body->name : "");

@@ -45,6 +45,7 @@ struct ROBOTSTATE {
     int16_t lastsstat, lasthstat;   // shields and hull at the last tick, to notice hits
     int32_t lastlog;                // when the last hit was told
     int32_t stirred;                // when the other ship last moved, fired, hid or hit
+    int shotat;                     // 1 once the other ship has fired at all
     int16_t losses;                 // the ship's losses at the last look: a new one is a death
     int32_t lastcloak;              // when it last pressed C
     int avoidside;                  // the way it turned from a star in its course: 1, -1, 0 none

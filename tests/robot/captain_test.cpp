@@ -416,21 +416,24 @@ TEST_F(Captain, LevelOneHitsAShipThatDoesNothing)
     EXPECT_GE(torps.met, 6);
 }
 
-// A ship that has sat still in sight a while, firing nothing: levels 2 and
-// 3 fight it on with their shields down (the tank fills twice as fast) and
-// on a tank they would turn for home on against a ship that moves.
+// A ship that has sat still in sight a while and never fired: levels 2
+// and 3 fight it on with their shields down (the tank fills twice as fast)
+// and on a tank they would turn for home on against a ship that moves, or
+// one that has fired before and may only be waiting.
 TEST_F(Captain, AShipThatDoesNothingIsFoughtOnWithShieldsDown)
 {
     struct kase {
         const char *name;
         int level;
         int16_t othervel;
+        bool firedfirst;
         bool retreats, shieldsdown;
     };
     const kase cases[] = {
-        {"level 2, the other ship still", 2, 0, false, true},
-        {"level 3, the other ship still", 3, 0, false, true},
-        {"level 2, the other ship moving", 2, 3, true, false},
+        {"level 2, the other ship still", 2, 0, false, false, true},
+        {"level 3, the other ship still", 3, 0, false, false, true},
+        {"level 2, the other ship moving", 2, 3, false, true, false},
+        {"level 2, the other ship still, having fired", 2, 0, true, true, false},
     };
     for (const kase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -439,6 +442,12 @@ TEST_F(Captain, AShipThatDoesNothingIsFoughtOnWithShieldsDown)
         ourplanet(-15000, 0);
         me().x = 0, me().y = 0;
         other().x = 3000, other().y = 0;
+        if (c.firedfirst) {
+            other().torpsout = 1;   // far off, on its way elsewhere
+            player[1].torps[0].x = -20000, player[1].torps[0].y = 20000;
+            play(SECOND);
+            other().torpsout = 0;
+        }
         play(22 * SECOND, [&] { other().vel = c.othervel; });
         me().fuel = 7000;
         testing::internal::CaptureStderr();
