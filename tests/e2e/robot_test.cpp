@@ -23,16 +23,16 @@ const std::string ROBOTMATCH = (std::filesystem::path(VX_HOSTPLAYER).parent_path
 // ship is destroyed, a planet changes hands, and robotmatch finds the
 // copies in agreement (its status 0): places, owners, the ring, and each
 // side's losses counted as the other side's wins.  The match is played on
-// the real clock, so its course differs from run to run: these two, who
-// fire only when a shot would meet, destroyed one to seven ships (four on
-// average) in each of eight matches of forty minutes, and none in one
-// test run of forty; twice as long, a match without a destruction is
-// expected, by that average, about once in two thousand.
+// the real clock, so its course differs from run to run.  Two robots of
+// level 2 often keep to their planets and retreat at every hit: two of ten
+// such matches ended with no ship destroyed.  Level 3 presses its fights:
+// against level 2, in these ships, three matches destroyed 7, 6 and 10.
 TEST(robot, TwoRobotsFightAMatchOverTheLine)
 {
     tempdir root;
     program match(ROBOTMATCH, root.path(),
-                  {"--minutes", "80", "--clock", "30", "--seed", "11", "--dir", (root.path() / "match").string(),
+                  {"--levels", "3,2", "--minutes", "80", "--clock", "30", "--seed", "11", "--dir",
+                   (root.path() / "match").string(),
                    "--host-ship", "1,6,4,16", "--user-ship", "4,6,4,16"});
     ASSERT_EQ(match.wait(std::chrono::seconds(480)), 0) << match.output();
     const auto host = root.path() / "match/host", user = root.path() / "match/user";

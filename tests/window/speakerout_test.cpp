@@ -126,7 +126,8 @@ TEST_P(speakerdevice, opensForAToneThatIsHeardWholeAndClosesInSilence)
         EXPECT_FALSE(out.open()) << "the device stays open in silence after the tone";
         const std::string raw = readfile(dir.path() / "card.raw");
         heard.resize(raw.size() / 2);
-        std::memcpy(heard.data(), raw.data(), heard.size() * 2);
+        if (!heard.empty())
+            std::memcpy(heard.data(), raw.data(), heard.size() * 2);
     }
     std::vector<int16_t> tone;
     pc::squarewave(3000, 0, tone, 1323);

@@ -229,7 +229,8 @@ std::vector<int16_t> samplesin(const std::filesystem::path &audio)
 {
     const std::string raw = std::filesystem::exists(audio) ? readfile(audio) : std::string();
     std::vector<int16_t> samples(raw.size() / 2);
-    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    if (!samples.empty())   // the card's file is empty while the device opens again
+        std::memcpy(samples.data(), raw.data(), samples.size() * 2);
     return samples;
 }
 
