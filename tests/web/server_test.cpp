@@ -174,10 +174,12 @@ TEST_F(webserver, ServesThePagesFilesAndNothingElse)
         const std::string answer = get(port, c.target);
         EXPECT_EQ(status(answer), c.status) << answer;
         EXPECT_EQ(answer.find("SECRET"), std::string::npos) << answer;
-        if (c.contents)
+        if (c.contents) {
             EXPECT_NE(body(answer).find(c.contents), std::string::npos) << answer;
-        if (c.type)
+        }
+        if (c.type) {
             EXPECT_NE(answer.find(std::string("Content-Type: ") + c.type), std::string::npos) << answer;
+        }
     }
     // A HEAD gives the length and no body; any other method is refused.
     const std::string head = get(port, "/userplayer.js", "HEAD");
