@@ -101,12 +101,14 @@ int modemanswer(int userside)
 
 int escpressed()
 {
-    // Other keys stay in the buffer, in their order, for the game to act on.
+    // Other keys stay in the buffer, in their order, for the game to act on;
+    // so do the ESCs after the first: a player who gives up and at once
+    // types ESC ESC to leave the game leaves it.
     uint16_t kept[16];
     int n = 0, esc = 0;
     while (bioskeyready()) {
         const uint16_t key = bioskeyread();
-        if (key == ESCKEY)
+        if (key == ESCKEY && !esc)
             esc = 1;
         else if (n < int(sizeof kept / sizeof kept[0]))
             kept[n++] = key;

@@ -351,4 +351,17 @@ TEST(link, EscGivesUpTheHostsWaitForACall)
     EXPECT_EQ(state["ships"][0]["vel"], 1);
 }
 
+// A player in a hurry types ESC ESC to leave right after the ESC that gave up
+// the wait, before the dialogue looked at the keys: the game ends.
+TEST(link, EscEscTypedWithTheEscThatGivesUpTheWaitEndsTheGame)
+{
+    tempdir root;
+    auto args = common(root.path(), "1");
+    args.insert(args.end(), {"--listen", "127.0.0.1:" + std::to_string(freeport())});
+    writekeys(root.path() / "keys.txt", DESIGN + "C-d \"1\" Enter \"2400\" Enter\n@300 Esc Esc Esc\n");
+    program host(VX_HOSTPLAYER, root.path(), args);
+    ASSERT_EQ(host.wait(std::chrono::seconds(60)), 0) << host.output();
+    EXPECT_NE(host.output().find("Press ESCAPE again to exit"), std::string::npos) << host.output();
+}
+
 } // namespace

@@ -1,5 +1,5 @@
-// The connection dialogue's waits look only for ESC: every other key typed
-// meanwhile stays in the keyboard buffer, in order, for the game.
+// The connection dialogue's waits look only for the first ESC: every other
+// key typed meanwhile stays in the keyboard buffer, in order, for the game.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -20,7 +20,7 @@ std::vector<uint16_t> buffered()
     return keys;
 }
 
-TEST(dialogue, KeysTypedWhileItWaitsStayForTheGameEscExcepted)
+TEST(dialogue, KeysTypedWhileItWaitsStayForTheGameTheFirstEscExcepted)
 {
     constexpr uint16_t UP = 0x4800, ESC = 0x011B, STAR = 0x372A, LETTER = 0x1E61;
     const struct {
@@ -31,7 +31,8 @@ TEST(dialogue, KeysTypedWhileItWaitsStayForTheGameEscExcepted)
         {{UP, STAR, LETTER}, {UP, STAR, LETTER}, 0},
         {{UP, ESC, LETTER}, {UP, LETTER}, 1},
         {{ESC}, {}, 1},
-        {{ESC, ESC, UP}, {UP}, 1},
+        {{ESC, ESC, UP}, {ESC, UP}, 1},
+        {{UP, ESC, ESC, ESC}, {UP, ESC, ESC}, 1},
     };
     for (const auto &c : cases) {
         pc::resetkeyboard();
@@ -39,8 +40,6 @@ TEST(dialogue, KeysTypedWhileItWaitsStayForTheGameEscExcepted)
             ASSERT_TRUE(bioskeystore(k));
         EXPECT_EQ(escpressed(), c.gaveup) << c.typed.size();
         pc::service();   // the dialogue's wait between two looks
-        EXPECT_EQ(escpressed(), 0) << "an ESC counts once";
-        pc::service();
         EXPECT_EQ(buffered(), c.kept) << c.typed.size();
     }
 }
