@@ -3,6 +3,8 @@
 BUILD ?= build
 CHECK ?= build-check
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Most tests wait on the game's clock, not on a core: at least four run at once.
+TESTJOBS ?= $(shell [ $(JOBS) -lt 4 ] && echo 4 || echo $(JOBS))
 ARGS ?=
 
 .PHONY: all build programs web play play-user play-web play-robot robot-match robot-long test test-replay-real deps test-deps bench bench-page hostile fuzz clean
@@ -83,9 +85,9 @@ $(CHECK)/CMakeCache.txt:
 
 test: test-deps $(BUILD)/CMakeCache.txt $(CHECK)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j$(TESTJOBS)
 	cmake --build $(CHECK) -j$(JOBS)
-	cd $(CHECK) && ctest --output-on-failure -j$(JOBS)
+	cd $(CHECK) && ctest --output-on-failure -j$(TESTJOBS)
 
 # A recorded match replayed at the real clock as well: as long as the match.
 test-replay-real: build
