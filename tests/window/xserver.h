@@ -152,9 +152,10 @@ public:
         return t;
     }
 
-    // Starts a window manager (openbox) on the display; true once it runs:
-    // the root window names its check window, and that window names itself
-    // (the window manager's sign that it manages the screen).
+    // Starts a window manager (openbox) on the display; true once it takes
+    // new windows: it frames one of our own.  Its check window on the root
+    // comes earlier, while it still starts up; a window mapped then may be
+    // left unmapped and unframed for good.
     bool startwm(std::chrono::seconds limit)
     {
         const pid_t child = fork();
@@ -167,23 +168,34 @@ public:
             _exit(127);
         }
         wmpid = child;
+        Display *d = XOpenDisplay(name.c_str());
+        if (!d)
+            return false;
+        const Window root = DefaultRootWindow(d);
+        const Window probe = XCreateSimpleWindow(d, root, 0, 0, 16, 16, 0, 0, 0);
+        bool framed = false;
         const auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
-            if (Display *d = XOpenDisplay(name.c_str())) {
-                const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-                const unsigned long w = windowproperty(d, DefaultRootWindow(d), check);
-                const bool running = w != 0 && windowproperty(d, Window(w), check) == w;
-                XCloseDisplay(d);
-                if (running)
-                    return true;
-            }
-            if (waitpid(child, nullptr, WNOHANG) == child) {
-                wmpid = -1;
-                return false;
-            }
+        while (!framed && std::chrono::steady_clock::now() < until) {
+            // Asked again each time: a request made before the window
+            // manager listened was the server's to grant, or is lost.
+            XMapWindow(d, probe);
+            XSync(d, False);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            Window r, parent, *children = nullptr;
+            unsigned n = 0;
+            if (XQueryTree(d, probe, &r, &parent, &children, &n)) {
+                framed = parent != root;
+                if (children)
+                    XFree(children);
+            }
+            if (!framed && waitpid(child, nullptr, WNOHANG) == child) {
+                wmpid = -1;
+                break;
+            }
         }
-        return false;
+        XDestroyWindow(d, probe);
+        XCloseDisplay(d);
+        return framed;
     }
 
     // Where the window and the window manager's frame round it lie on the
@@ -256,21 +268,6 @@ private:
             XFree(value);
         }
         return t;
-    }
-
-    // A window's property of one window id (type WINDOW), 0 if none.
-    static unsigned long windowproperty(Display *d, Window w, Atom property)
-    {
-        Atom type;
-        int format;
-        unsigned long count, after, found = 0;
-        unsigned char *value = nullptr;
-        if (XGetWindowProperty(d, w, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &value) == Success &&
-            value && count == 1)
-            found = *reinterpret_cast<const unsigned long *>(value);
-        if (value)
-            XFree(value);
-        return found;
     }
 
     // A mapped window whose title starts with prefix, or "": a top-level
