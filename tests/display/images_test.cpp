@@ -139,10 +139,14 @@ TEST(images, MissingFileUsesTheBuiltInIconsAndSaysSoOnce)
     };
     EXPECT_EXIT(
         {
-            tempdir none;
-            grafinit();
-            grafinit();   // the user side's reload after the galaxy arrives
-            std::exit(shipicon[7][2][15].size == imagesize(0, 0, 8, 8) ? 0 : 1);
+            bool builtinicons = false;
+            {
+                tempdir none;
+                grafinit();
+                grafinit();   // the user side's reload after the galaxy arrives
+                builtinicons = shipicon[7][2][15].size == imagesize(0, 0, 8, 8);
+            }
+            std::exit(builtinicons ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), ::testing::Truly(once));
 }
@@ -216,7 +220,9 @@ class damagedfile : public ::testing::TestWithParam<damage> {};
 
 TEST_P(damagedfile, StopsWithTheRecordNamedAndStatus2)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Forked where it stands: the child that ends in grafinit leaves the
+    // folder to this process to remove.
+    GTEST_FLAG_SET(death_test_style, "fast");
     tempdir dir;
     writefile("images.dat", GetParam().make(builtin));
     EXPECT_EXIT(grafinit(), ::testing::ExitedWithCode(2), ::testing::ContainsRegex(GetParam().message));
