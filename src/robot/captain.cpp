@@ -19,6 +19,9 @@ constexpr int SECOND = 18;
 constexpr int16_t FULL = 4096;
 constexpr int16_t SHIELDSTEP = 400;
 constexpr int32_t OVERHEAT = 16000;
+constexpr double FARSHOT = 4000;   // du beyond which only a few torpedoes fly at once
+constexpr int FARVOLLEY = 3;
+constexpr int32_t BACKHOLD = 3 * SECOND;   // ticks at least between turning in and out of a standoff
 
 enum { PATROL, FIGHT, REPAIR, FETCH, CONQUER, HUNT };
 
@@ -84,6 +87,22 @@ const TEMPER &temper()
 }
 
 bool jumping(int16_t x, int16_t y);
+
+// The tank at which it turns for home.  Once back from a retreat it is
+// called low only further down: the shields raised again and the first
+// shots cost a few thousand, and at the first mark it would be sent home
+// again before it met the other ship.
+constexpr int16_t FUELMARGIN = 3000;
+int16_t fuelmark(const TEMPER &t)
+{
+    if (!robot.refuelled)
+        return t.retreatfuel;
+    return std::max<int16_t>(int16_t(t.retreatfuel - FUELMARGIN), std::min<int16_t>(t.retreatfuel, 3000));
+}
+
+// What raising the shields from where they are to full costs the tank.
+constexpr int16_t SHIELDFUEL = 300;
+int32_t shieldsfuel(const VESSEL &v) { return int32_t((FULL - v.sstat + SHIELDSTEP - 1) / SHIELDSTEP) * SHIELDFUEL; }
 
 // The other ship as its status shows it: shields nearly down, or the hull.
 bool spent(const VESSEL &e) { return e.sstat < 1000 || e.hstat < 1200; }
@@ -180,6 +199,11 @@ void torpedoat(const VESSEL &e, const LOOK &l)
     if (l.dist <= 850 || l.dist >= torpreach || me.torpsout >= me.maxtorps || me.fuel <= 4000 ||
         robot.clock - robot.lasttorp < t.torpperiod)
         return;
+    // Far off, a few at a time: a ship that turns leaves a long shot behind,
+    // and a tank emptied on a volley from afar sends it home before the
+    // fight.
+    if (l.dist > FARSHOT && me.torpsout >= FARVOLLEY)
+        return;
     const int16_t b = reducedeg(leadbearing(e, t.lead) + robot.wander);
     if (torpmiss(e, b) < t.miss) {
         aim(b);
@@ -221,8 +245,20 @@ void fight(PLAYER *enemy)
         head = reducedeg(l.bearing + 80);
     // Too close for a torpedo and too low for the phaser: back out to where
     // a torpedo arms.
-    const int32_t phaserspare = std::max<int32_t>(2000, t.retreatfuel + 1500);
-    const bool standoff = l.dist < 1300 && me.fuel <= phaserpower(me) + phaserspare;
+    // Turned out, it keeps going until the torpedoes have room, and turns
+    // neither way again for a while: about the one distance it would go
+    // back and forth at every look.
+    const int32_t phaserspare = std::max<int32_t>(2000, fuelmark(t) + 1500);
+    const bool low = me.fuel <= phaserpower(me) + phaserspare;
+    bool standoff = low && l.dist < (robot.backing ? 2200 : 1300);
+    if (standoff != (robot.backing != 0)) {
+        if (robot.clock - robot.backedat < BACKHOLD)
+            standoff = robot.backing;
+        else {
+            robot.backing = standoff;
+            robot.backedat = robot.clock;
+        }
+    }
     if (standoff)
         head = reducedeg(l.bearing + 180);
     steer(head);
@@ -258,21 +294,30 @@ void fight(PLAYER *enemy)
 // course, 2048 du for each step of speed, and costs fuel and as much heat:
 // least at an odd speed, while at an even one the heat reaches overheating.
 constexpr int16_t JUMPREACH = 490;
+constexpr double ESCAPECHASE = 5000;   // the other ship within this: chased
+constexpr double ESCAPESTAR = 3000;    // a star within this: near enough to flee by
 int32_t jumpcost(int v) { return (v / 2) * (32000 / v); }
 
 // The fastest odd speed whose jump fits a way of `way` du and the tank and
-// the engines afford, with a tank left for a fight at its end; 0 for none.
-int jumpspeed(const VESSEL &me, double way)
+// the engines afford, with `spare` left in the tank at its end (for a
+// fight, by default); 0 for none.
+int jumpspeed(const VESSEL &me, double way, int32_t spare = 12000)
 {
     int best = 0;
     for (int v = 3; v <= hulllimit(me) && v <= 11; v += 2) {
         const int32_t cost = jumpcost(v);
-        if (me.fuel < cost + 12000 || me.etmp + cost > OVERHEAT - 1500 || 2048.0 * v > way + 2000)
+        if (me.fuel < cost + spare || me.etmp + cost > OVERHEAT - 1500 || 2048.0 * v > way + 2000)
             break;
         best = v;
     }
     return best;
 }
+
+// An escape lands it anywhere away from the other ship, on a tank that
+// still raises the shields; its first speed is enough.
+constexpr int32_t ESCAPESPARE = 2500;
+constexpr double ESCAPEWAY = 2048.0 * 3;
+constexpr int32_t SHOTSPARE = 1500;   // what a shot or two on the way to the star may take
 
 // Sets out to jump for (x, y) when the way is long and a star near enough
 // to go by saves most of it.
@@ -304,9 +349,52 @@ void planjump(int16_t x, int16_t y)
     if (best < 0)
         return;
     robot.jumpstar = best;
+    robot.jumpaway = 0;
     robot.jumpx = x;
     robot.jumpy = y;
     robot.jumpuntil = robot.clock + 60 * SECOND;
+}
+
+// Hurt and chased: to a star close by that does not lie toward the other
+// ship, and from it a jump away, for home where home is not back past the
+// other ship.  Only on a tank that holds the jump and the shields after it.
+void planescape(const PLAYER *enemy)
+{
+    const VESSEL &me = thisplayer->ship;
+    if (!temper().jumps || robot.jumpstar >= 0 || me.inorbit || robot.clock < robot.nextjump || !visible(enemy))
+        return;
+    const LOOK e = lookat(enemy->ship.x, enemy->ship.y);
+    if (e.dist > ESCAPECHASE || !jumpspeed(me, ESCAPEWAY, ESCAPESPARE))
+        return;
+    int best = -1;
+    double bestdist = ESCAPESTAR;
+    for (int s = 0; s < NSYSTEMS; ++s) {
+        const BODY &st = starbody(s);
+        if (st.cls < 3 || st.cls > 5)
+            continue;
+        const LOOK l = lookat(st.x, st.y);
+        if (l.dist < bestdist && (l.dist < JUMPREACH || angleoff(l.bearing, e.bearing) > 60)) {
+            bestdist = l.dist;
+            best = s;
+        }
+    }
+    if (best < 0)
+        return;
+    // Away: the other ship's bearing turned round, or home's when it lies
+    // well off the other ship's side.
+    int16_t away = reducedeg(e.bearing + 180);
+    if (robot.target >= 0) {
+        const LOOK h = lookat(planetat(robot.target).mass.x, planetat(robot.target).mass.y);
+        if (angleoff(h.bearing, e.bearing) > 100)
+            away = h.bearing;
+    }
+    const BODY &st = starbody(best);
+    robot.jumpstar = best;
+    robot.jumpaway = 1;
+    robot.jumpx = int16_t(st.x + stepx(int32_t(ESCAPEWAY), away));
+    robot.jumpy = int16_t(st.y + stepy(int32_t(ESCAPEWAY), away));
+    robot.jumpuntil = robot.clock + 20 * SECOND;
+    std::fprintf(stderr, "robot: escape by %s\n", st.name);
 }
 
 // The jump planned: to a point beside its star, and there the course for
@@ -325,8 +413,9 @@ bool flyjump()
     int16_t rng;
     if (nearestbody(thisplayer, rng) == &st && rng <= JUMPREACH) {
         const LOOK to = lookat(robot.jumpx, robot.jumpy);
-        const int v = jumpspeed(me, to.dist);
+        const int v = robot.jumpaway ? jumpspeed(me, ESCAPEWAY, ESCAPESPARE) : jumpspeed(me, to.dist);
         robot.jumpstar = -1;
+        robot.jumpaway = 0;
         robot.nextjump = robot.clock + 30 * SECOND;
         if (!v)
             return false;
@@ -363,7 +452,7 @@ bool repair(PLAYER *enemy)
 {
     const VESSEL &me = thisplayer->ship;
     const TEMPER &t = temper();
-    const int16_t lowtank = harmless(enemy) ? std::min<int16_t>(t.retreatfuel, 3000) : t.retreatfuel;
+    const int16_t lowtank = harmless(enemy) ? std::min<int16_t>(t.retreatfuel, 3000) : fuelmark(t);
     bool hurt = me.hstat < t.retreathull || me.fuel < lowtank;
     // A ship that the screen shows nearly spent (its shields or its hull;
     // its tank and engines are not told to this machine) is pressed while
@@ -375,14 +464,17 @@ bool repair(PLAYER *enemy)
         return false;
     if (robot.mission == REPAIR && me.hstat >= FULL && me.fuel > 26000 && me.etmp < 3000) {
         robot.mission = PATROL;   // the next course takes it out of orbit
+        robot.refuelled = 1;
         return false;
     }
     // Sent back by its tank alone, nothing near and the planet far: the
     // fuel's speed fills nothing on the way, standing still fills it
-    // fastest, and it is out again when there is fuel to fight.
+    // fastest, and it is out again when there is fuel to fight, the
+    // shields raised.
     const bool tankonly = me.hstat >= FULL * 3 / 4 && !me.inorbit && !menace(enemy);
-    if (robot.mission == REPAIR && tankonly && me.fuel >= t.retreatfuel + 6000 && me.etmp < 8000) {
+    if (robot.mission == REPAIR && tankonly && me.fuel >= t.retreatfuel + 6000 + shieldsfuel(me) && me.etmp < 8000) {
         robot.mission = PATROL;
+        robot.refuelled = 1;
         return false;
     }
     // The other ship come to the planet finds a ship mended enough to meet
@@ -392,6 +484,7 @@ bool repair(PLAYER *enemy)
         me.fuel >= t.retreatfuel + 2000 && visible(enemy) && lookat(enemy->ship.x, enemy->ship.y).dist < 2500) {
         std::fprintf(stderr, "robot: leave orbit for the other ship\n");
         robot.mission = PATROL;
+        robot.refuelled = 1;
         return false;
     }
     if (robot.mission != REPAIR) {
@@ -399,24 +492,34 @@ bool repair(PLAYER *enemy)
         robot.mission = REPAIR;
         robot.target = pickplanet(true, 0);
         robot.jumpstar = -1;
+        robot.refuelled = 0;
     }
+    // Hurt and chased, away by a jump where a star is near.  A jump planned
+    // (that one, or one for a far planet) goes uncloaked, for the speed,
+    // and fires on the way only while the tank still holds the jump.
+    if (me.hstat < t.retreathull)
+        planescape(enemy);
+    const bool escaping = robot.jumpstar >= 0;
+    const bool spare = !escaping || jumpspeed(me, ESCAPEWAY, ESCAPESPARE + SHOTSPARE);
     // Hidden on the way to the planet while the other ship is near; not in
     // orbit, where the mending needs the shields, and not on a tank too low
     // to fly cloaked.
     const double enemyrange = visible(enemy) ? lookat(enemy->ship.x, enemy->ship.y).dist : 1e9;
-    if (!t.cloaks || me.inorbit)
+    if (!t.cloaks || me.inorbit || escaping)
         setcloak(false);
     else if (me.cloaked)
         setcloak(enemyrange < 7000 && me.fuel >= 8000 && me.etmp < 10000);
     else
         setcloak(enemyrange < 5000 && me.fuel > 12000 && me.etmp < 10000);
-    if (visible(enemy) && !me.cloaked && robot.sighted >= 0 && robot.clock - robot.sighted >= t.reaction) {
+    if (visible(enemy) && !me.cloaked && spare && robot.sighted >= 0 && robot.clock - robot.sighted >= t.reaction) {
         wanderaim(t);
         const LOOK l = lookat(enemy->ship.x, enemy->ship.y);
         firephaserat(enemy->ship, l, 1000);
         if (t.defends && me.hstat > 1000)
             torpedoat(enemy->ship, l);
     }
+    if (escaping && flyjump())
+        return true;
     if (robot.target < 0 ||
         (tankonly && lookat(planetat(robot.target).mass.x, planetat(robot.target).mass.y).dist > 6000)) {
         setcloak(false);
@@ -680,6 +783,8 @@ void captain()
         robot.cooling = 0;
         robot.jumpstar = -1;
         robot.avoidside = 0;
+        robot.refuelled = 0;
+        robot.backing = 0;
         robot.wasinorbit = 0;
         robot.lastcloak = robot.clock - CLOAKHOLD;
         robot.lasthstat = me.hstat;
@@ -762,7 +867,7 @@ void captain()
     // The other ship in sight, with a tank to reach it and fight: it first,
     // the planets after, unless a whole ten minutes went by without one.
     const bool overdue = robot.taken < robot.clock / (10 * 60 * SECOND);
-    const bool fueled = me.fuel > temper().retreatfuel + 4000;
+    const bool fueled = me.fuel > fuelmark(temper()) + 4000;
     const bool pursue = visible(enemy) && fueled && !overdue;
     // Sound but short of fuel for it: the tank fills fastest standing
     // still, so it waits where it is rather than fly off on the fuel's

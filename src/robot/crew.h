@@ -52,6 +52,10 @@ struct ROBOTSTATE {
     int jumpstar;                   // the star it flies to to jump from, -1 none
     int16_t jumpx, jumpy;           // where the jump is for
     int32_t jumpuntil, nextjump;    // the approach given up then; no new one before
+    int jumpaway;                   // 1: the jump planned is an escape, on what the tank holds
+    int refuelled;                  // 1 from the end of a retreat to the start of the next
+    int backing;                    // 1 while it backs out of phaser range to torpedo range
+    int32_t backedat;               // when it last turned in or out
 
     // A person's hand and eye.
     int32_t sighted;                // when the other ship came into view, -1 while out of it

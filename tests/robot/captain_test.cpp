@@ -997,3 +997,92 @@ TEST_F(Captain, ARetreatForFuelAloneFillsTheTankWhereItStands)
         TearDown();
     }
 }
+
+// Out of a retreat for its tank, the shields down while the other ship
+// was out of sight: when it shows again the shields' raising and the first
+// shots do not send the ship home again before it has come to the other
+// ship.
+TEST_F(Captain, BackFromARetreatForFuelItComesToTheFight)
+{
+    for (int level : {2, 3}) {
+        SCOPED_TRACE(level);
+        SetUp();
+        load(level);
+        ourplanet(-15000, 0);
+        me().x = 0, me().y = 0;
+        me().fuel = 7500, me().sstat = 0;
+        other().x = 9000, other().y = 0;
+        other().cloaked = 1;
+        const int32_t end = pc::tickssincestart() + 240 * SECOND;
+        while (me().vel == 0 && pc::tickssincestart() < end)
+            frame();
+        ASSERT_GT(me().vel, 0) << "never out of the retreat";
+        other().x = int16_t(me().x + 9000), other().y = me().y;
+        other().cloaked = 0;
+        double nearest = distance(other().x, other().y);
+        play(90 * SECOND, [&] {
+            robot.shotat = 1;   // a ship that has fought
+            nearest = std::min(nearest, distance(other().x, other().y));
+        });
+        EXPECT_LT(nearest, 3000) << "fuel " << me().fuel;
+        TearDown();
+    }
+}
+
+// Close by the other ship on a tank too low for the phaser, about the
+// distance at which it backs out to torpedo range: it turns out and in
+// again no more than once in a few seconds, not at every look.
+TEST_F(Captain, BackingOutToTorpedoRangeItDoesNotTurnAtEveryLook)
+{
+    for (int level : {2, 3}) {
+        SCOPED_TRACE(level);
+        SetUp();
+        load(level);
+        me().x = 0, me().y = 0;
+        other().x = 1250, other().y = 0;
+        int reversals = 0;
+        int16_t head = me().head;
+        play(12 * SECOND, [&] {
+            me().fuel = 9800;   // above the retreat, below the phaser's spare
+            reversals += angleoff(me().head, head) > 90;
+            head = me().head;
+        });
+        EXPECT_LE(reversals, 5);
+        TearDown();
+    }
+}
+
+// Hurt and chased, home beyond the other ship, a star close by on the far
+// side and a tank that holds a jump: it jumps away, and comes out far from
+// the other ship.  Short of fuel for one it flies on without.
+TEST_F(Captain, HurtAndChasedItJumpsAwayFromAStarNearby)
+{
+    struct chase {
+        int level;
+        int16_t fuel;
+        bool jumps;
+    };
+    for (const chase &c : {chase{2, 24000, true}, chase{3, 24000, true}, chase{3, 11000, false}}) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << ", fuel " << c.fuel);
+        SetUp();
+        load(c.level);
+        ourplanet(6000, 0);
+        starbody(1).cls = 3;
+        starbody(1).x = -1500, starbody(1).y = 0;
+        me().x = 0, me().y = 0;
+        me().hstat = 1200, me().fuel = c.fuel;
+        other().x = 2500, other().y = 0;
+        bool jumped = false;
+        int16_t x = me().x, y = me().y;
+        play(30 * SECOND, [&] {
+            jumped = jumped || std::abs(wrapdiff(me().x, x)) > 2000 || std::abs(wrapdiff(me().y, y)) > 2000;
+            x = me().x, y = me().y;
+            if (!jumped)   // it follows at a distance
+                other().x = int16_t(me().x + 2500), other().y = me().y;
+        });
+        EXPECT_EQ(jumped, c.jumps);
+        if (c.jumps)
+            EXPECT_GT(distance(other().x, other().y), 6000);
+        TearDown();
+    }
+}
