@@ -190,13 +190,13 @@ void firephaserat(const VESSEL &e, const LOOK &l, int32_t spare)
 }
 
 // A torpedo along the aim, led by the level, when by its reckoning it
-// meets the other ship.
-void torpedoat(const VESSEL &e, const LOOK &l)
+// meets the other ship, on a tank above `floor`.
+void torpedoat(const VESSEL &e, const LOOK &l, int32_t floor = 4000)
 {
     const VESSEL &me = thisplayer->ship;
     const TEMPER &t = temper();
     const double torpreach = std::min(t.torpreach, (me.maxtorps + 10) * 400.0);
-    if (l.dist <= 850 || l.dist >= torpreach || me.torpsout >= me.maxtorps || me.fuel <= 4000 ||
+    if (l.dist <= 850 || l.dist >= torpreach || me.torpsout >= me.maxtorps || me.fuel <= floor ||
         robot.clock - robot.lasttorp < t.torpperiod)
         return;
     // Far off, a few at a time: a ship that turns leaves a long shot behind,
@@ -294,6 +294,7 @@ void fight(PLAYER *enemy)
 // course, 2048 du for each step of speed, and costs fuel and as much heat:
 // least at an odd speed, while at an even one the heat reaches overheating.
 constexpr int16_t JUMPREACH = 490;
+constexpr int32_t LEAVEFUEL = 6000;    // above the retreat's mark: out of an orbit to meet the other ship
 constexpr double ESCAPECHASE = 5000;   // the other ship within this: chased
 constexpr double ESCAPESTAR = 3000;    // a star within this: near enough to flee by
 int32_t jumpcost(int v) { return (v / 2) * (32000 / v); }
@@ -481,7 +482,7 @@ bool repair(PLAYER *enemy)
     // it: out of the orbit, whose fixed circle the other ship's shots meet,
     // to fight it.
     if (robot.mission == REPAIR && !hurt && me.inorbit && me.hstat >= FULL * 3 / 4 &&
-        me.fuel >= t.retreatfuel + 2000 && visible(enemy) && lookat(enemy->ship.x, enemy->ship.y).dist < 2500) {
+        me.fuel >= t.retreatfuel + LEAVEFUEL && visible(enemy) && lookat(enemy->ship.x, enemy->ship.y).dist < 2500) {
         std::fprintf(stderr, "robot: leave orbit for the other ship\n");
         robot.mission = PATROL;
         robot.refuelled = 1;
@@ -514,9 +515,13 @@ bool repair(PLAYER *enemy)
     if (visible(enemy) && !me.cloaked && spare && robot.sighted >= 0 && robot.clock - robot.sighted >= t.reaction) {
         wanderaim(t);
         const LOOK l = lookat(enemy->ship.x, enemy->ship.y);
-        firephaserat(enemy->ship, l, 1000);
+        // In orbit the shots leave the tank to fill to what going out to
+        // meet the other ship takes: two ships mending at one planet would
+        // otherwise trade shots that mend as fast as they hit.
+        const int32_t kept = t.retreatfuel + LEAVEFUEL + 1000;
+        firephaserat(enemy->ship, l, me.inorbit ? kept : 1000);
         if (t.defends && me.hstat > 1000)
-            torpedoat(enemy->ship, l);
+            torpedoat(enemy->ship, l, me.inorbit ? kept : 4000);
     }
     if (escaping && flyjump())
         return true;

@@ -1086,3 +1086,23 @@ TEST_F(Captain, HurtAndChasedItJumpsAwayFromAStarNearby)
         TearDown();
     }
 }
+
+// Mending in orbit with the other ship close by and firing nothing at it
+// (as a ship mending at the same planet): level 3 does not spend the tank
+// on shots that the other ship mends as fast as they hit; it fills the tank
+// and goes out to meet it.
+TEST_F(Captain, MendingBesideTheOtherShipItFillsItsTankAndGoesOut)
+{
+    load(3);
+    ourplanet(5000, 5000);
+    me().x = 5000 - 400, me().y = 5000;
+    tendorbiter(thisplayer);
+    ASSERT_EQ(me().inorbit, 1);
+    me().hstat = 1000, me().fuel = 20000;
+    play(3 * SECOND);   // it has turned to mending here
+    ASSERT_EQ(me().inorbit, 1);
+    me().hstat = 4096, me().fuel = 9500;   // mended, the tank low
+    other().x = 5000 + 1500, other().y = 5000;
+    const int32_t left = ticksuntil(60 * SECOND, [] { return !me().inorbit; });
+    EXPECT_GE(left, 0) << "still in orbit, fuel " << me().fuel;
+}
