@@ -244,10 +244,9 @@ void fight(PLAYER *enemy)
     if (t.circles && l.dist < 900)
         head = reducedeg(l.bearing + 80);
     // Too close for a torpedo and too low for the phaser: back out to where
-    // a torpedo arms.
-    // Turned out, it keeps going until the torpedoes have room, and turns
-    // neither way again for a while: about the one distance it would go
-    // back and forth at every look.
+    // a torpedo arms, on until the torpedoes have room, and turn neither
+    // way again for a while (about the one distance it would go back and
+    // forth at every look).
     const int32_t phaserspare = std::max<int32_t>(2000, fuelmark(t) + 1500);
     const bool low = me.fuel <= phaserpower(me) + phaserspare;
     bool standoff = low && l.dist < (robot.backing ? 2200 : 1300);
