@@ -1081,8 +1081,9 @@ TEST_F(Captain, HurtAndChasedItJumpsAwayFromAStarNearby)
                 other().x = int16_t(me().x + 2500), other().y = me().y;
         });
         EXPECT_EQ(jumped, c.jumps);
-        if (c.jumps)
+        if (c.jumps) {
             EXPECT_GT(distance(other().x, other().y), 6000);
+        }
         TearDown();
     }
 }
