@@ -579,6 +579,27 @@ TEST_F(framedwindow, TheWindowAndItsFrameFitTheScreen)
     EXPECT_EQ(p->wait(std::chrono::seconds(20)), 0) << p->output();
 }
 
+// A window of this test's own, named and scaled so, on the graphics screen
+// with white to draw in.
+struct graphicswindow {
+    static pc::options named(const std::string &program, int scale)
+    {
+        pc::options o;
+        o.program = program;
+        o.scale = scale;
+        return o;
+    }
+    graphicswindow(const xserver &x, const std::string &program, int scale)
+        : env({{"DISPLAY", x.name}, {"SDL_AUDIODRIVER", "dummy"}}), w(named(program, scale))
+    {
+        int driver = EGA, mode = EGAHI;
+        initgraph(&driver, &mode, "");
+        setcolor(15);
+    }
+    environment env;
+    pc::window w;
+};
+
 // Every EGA row comes out alike at any window height: the screen of
 // alternate white and black rows, shown 960 pixels high (2.74 pixels a
 // row), gives each white row the same brightness in all (to within a
@@ -586,15 +607,9 @@ TEST_F(framedwindow, TheWindowAndItsFrameFitTheScreen)
 // last, filtered step.
 TEST_F(window, EveryEgaRowIsShownAlike)
 {
-    environment env({{"DISPLAY", x->name}, {"SDL_AUDIODRIVER", "dummy"}});
-    pc::options o;
-    o.program = "stripes";
-    o.scale = 2;   // 1280 x 960
-    pc::window w(o);
+    graphicswindow g(*x, "stripes", 2);   // 1280 x 960
+    pc::window &w = g.w;
     ASSERT_TRUE(w.ok()) << SDL_GetError();
-    int driver = EGA, mode = EGAHI;
-    initgraph(&driver, &mode, "");
-    setcolor(15);
     for (int y = 0; y < pc::GRAFH; y += 2)
         line(0, y, pc::GRAFW - 1, y);
     w.present();
@@ -633,6 +648,68 @@ TEST_F(window, EveryEgaRowIsShownAlike)
     EXPECT_LT(*hi - *lo, 0.1 * rowheight) << "rows from " << *lo << " to " << *hi << " pixels of white";
     EXPECT_LE(*tallest - *shortest, 1);
     EXPECT_GT(shaded, 100) << "the edges are smooth";
+}
+
+// A page drawn anew each frame, as the game draws it, shows only what this
+// frame drew: what a frame before drew elsewhere is gone from the window,
+// wherever on the screen it was (the window compares and copies only where
+// the pages have been drawn on).  Each frame is a set of white boxes on the
+// page the frame flips to; the window is looked at in the middle of every
+// box of every frame.
+struct box {
+    int x, y, w, h;
+};
+
+TEST_F(window, EachFrameShowsOnlyWhatItDrew)
+{
+    const std::vector<std::vector<box>> frames = {
+        {{0, 0, 40, 40}, {600, 310, 40, 40}},     // two corners
+        {{300, 150, 60, 30}},                      // both gone, the middle lit
+        {{0, 0, 40, 40}, {300, 150, 60, 30}},      // a corner back beside it
+        {{0, 160, 640, 20}},                       // a band across, nothing else
+        {},                                        // a black page
+        {{410, 20, 10, 300}, {600, 310, 40, 40}},  // a narrow upright, a corner
+    };
+    graphicswindow g(*x, "frames", 1);   // 640 x 480
+    pc::window &w = g.w;
+    ASSERT_TRUE(w.ok()) << SDL_GetError();
+    for (size_t f = 0; f < frames.size(); ++f) {
+        const int page = int(f % 2);
+        setactivepage(page);
+        cleardevice();
+        for (const box &b : frames[f])
+            for (int y = b.y; y < b.y + b.h; ++y)
+                line(b.x, y, b.x + b.w - 1, y);
+        setvisualpage(page);
+        w.present();
+        if (f == 0) {
+            id = x->findwindow("frames", std::chrono::seconds(30));
+            ASSERT_FALSE(id.empty()) << "the window was not mapped within 30 s";
+        }
+        // Lit in the middle of this frame's boxes, black in the middle of
+        // every other frame's that this frame does not cover.
+        const auto lit = [&](const box &b) {
+            for (const box &c : frames[f])
+                if (b.x + b.w / 2 >= c.x && b.x + b.w / 2 < c.x + c.w && b.y + b.h / 2 >= c.y && b.y + b.h / 2 < c.y + c.h)
+                    return true;
+            return false;
+        };
+        std::string wrong;
+        const bool shown = await([&](const picture &p) {
+            w.poll();
+            w.present();
+            wrong.clear();
+            for (const auto &other : frames)
+                for (const box &b : other) {
+                    const uint8_t *px = p.at(b.x + b.w / 2, (b.y + b.h / 2) * p.height / pc::GRAFH);
+                    if ((px[0] > 128) != lit(b))
+                        wrong += " (" + std::to_string(b.x) + ", " + std::to_string(b.y) + ")";
+                }
+            return p.height == 480 && wrong.empty();
+        });
+        EXPECT_TRUE(shown) << "frame " << f << ": wrong in the middle of the boxes at" << wrong;
+    }
+    restorecrtmode();
 }
 
 struct nodisplaycase {

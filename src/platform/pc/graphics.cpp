@@ -43,26 +43,22 @@ struct settings {
     double userx = 1, usery = 1;
 };
 
-// Where a page has been drawn on since it was last cleared: a span of
-// columns per row, empty when the row is black.
-struct drawnspans {
-    std::array<int16_t, H> left, right;
-    drawnspans() { reset(); }
-    void reset()
-    {
-        left.fill(W);
-        right.fill(-1);
-    }
+// Where a page has been drawn on since it was last cleared: a bit for each
+// block of a row, empty when the row is black.  The faces compare and copy
+// only those blocks.
+struct drawnblocks {
+    std::array<uint16_t, H> rows{};
+    void reset() { rows.fill(0); }
     void mark(int y, int from, int to)
     {
-        left[y] = int16_t(std::min<int>(left[y], from));
-        right[y] = int16_t(std::max<int>(right[y], to));
+        rows[size_t(y)] |= uint16_t((2u << (to / pc::BLOCKW)) - (1u << (from / pc::BLOCKW)));
     }
 };
+static_assert(W / pc::BLOCKW <= 16 && W % pc::BLOCKW == 0);
 
 struct kit : settings {
     std::array<page, 2> pages{};
-    std::array<drawnspans, 2> drawn;
+    std::array<drawnblocks, 2> drawn;
 };
 kit k;
 std::array<uint64_t, 2> changes{};   // writes to each page, for the faces
@@ -74,10 +70,11 @@ void touched() { ++changes[k.active]; }
 void clearpage(int p)
 {
     ++changes[p];
-    drawnspans &d = k.drawn[p];
+    drawnblocks &d = k.drawn[p];
     for (int y = 0; y < H; ++y)
-        if (d.left[y] <= d.right[y])
-            std::fill(k.pages[p].begin() + y * W + d.left[y], k.pages[p].begin() + y * W + d.right[y] + 1, 0);
+        pc::eachrun(d.rows[size_t(y)], [&](int first, int run) {
+            std::fill_n(k.pages[p].begin() + y * W + first * pc::BLOCKW, run * pc::BLOCKW, 0);
+        });
     d.reset();
 }
 
@@ -605,5 +602,7 @@ void copytext(bool on) { textcache::c.on = on; }
 int visualpage() { return k.visual; }
 
 uint64_t pagechanges(int page) { return changes[size_t(page & 1)]; }
+
+const uint16_t *drawnblocks(int page) { return k.drawn[size_t(page & 1)].rows.data(); }
 
 } // namespace pc

@@ -2,6 +2,7 @@
 // shows them, and the counts that tell it when they changed.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,21 @@ const uint8_t *visiblepage();          // nullptr unless in graphics mode
 // compare the two.
 void copytext(bool on);
 int visualpage();                      // the page shown in graphics mode
+// Where a page has been drawn on since it was last cleared, by blocks of
+// BLOCKW pixels: for each of its GRAFH rows a bit a block (bit 0 the
+// leftmost).  Every pixel outside them is black.
+constexpr int BLOCKW = 40;
+const uint16_t *drawnblocks(int page);
+// Each run of neighbouring blocks in a row's bits: fn(first, count).
+template <class runfn>
+void eachrun(unsigned bits, runfn fn)
+{
+    while (bits) {
+        const int first = std::countr_zero(bits), count = std::countr_one(bits >> first);
+        bits &= ~(((1u << count) - 1) << first);
+        fn(first, count);
+    }
+}
 
 // Change counts, bumped wherever the text memory (with the cursor and the
 // mode) or a graphics page is written: a face redraws only when they move.

@@ -1,6 +1,7 @@
 #include "platform/faces/window/window.h"
 
 #include <algorithm>
+#include <bit>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -466,27 +467,51 @@ void window::present()
     if (!stale && now == shown)
         return;
     shown = now;
-    // The game draws every frame afresh, mostly the same picture: only a
-    // picture that differs is drawn into the window.  A graphics page is
-    // compared where it lies, and copied only when it differs.
+    // The game draws every frame afresh, mostly the same picture: only what
+    // differs is drawn into the window.  A graphics page is compared where it
+    // lies, and only in the blocks drawn on it or on the picture shown (the
+    // rest of both is black); only the rows and columns that differ go to
+    // the texture.
+    SDL_Rect changed{0, 0, GRAFW, GRAFH};
     if (const uint8_t *page = visiblepage()) {
-        if (!stale && std::equal(pixels.begin(), pixels.end(), page))
+        const uint16_t *drawn = drawnblocks(visualpage());
+        int top = GRAFH, bottom = -1;
+        unsigned columns = 0;
+        for (int y = 0; y < GRAFH; ++y) {
+            const size_t row = size_t(y) * GRAFW;
+            eachrun(drawn[y] | (anywhere ? 0xFFFFu : shownblocks[size_t(y)]), [&](int first, int run) {
+                const uint8_t *from = page + row + size_t(first) * BLOCKW;
+                uint8_t *to = pixels.data() + row + size_t(first) * BLOCKW;
+                if (std::equal(from, from + run * BLOCKW, to))
+                    return;
+                std::copy_n(from, run * BLOCKW, to);
+                top = std::min(top, y), bottom = y;
+                columns |= ((1u << run) - 1) << first;
+            });
+            shownblocks[size_t(y)] = drawn[y];
+        }
+        anywhere = false;
+        if (!stale && bottom < 0)
             return;
-        std::copy_n(page, pixels.size(), pixels.begin());
+        if (!stale) {
+            const int left = std::countr_zero(columns), right = 16 - std::countl_zero(uint16_t(columns));
+            changed = {left * BLOCKW, top, (right - left) * BLOCKW, bottom - top + 1};
+        }
     } else {
         renderscreen(screen);   // the text screen with its cursor in the shape set
         if (!stale && screen == pixels)
             return;
         std::swap(screen, pixels);
+        anywhere = true;
     }
     stale = false;
     void *texels;
     int pitch;
-    if (SDL_LockTexture(parts.texture, nullptr, &texels, &pitch) == 0) {
-        for (int y = 0; y < GRAFH; ++y) {
+    if (SDL_LockTexture(parts.texture, &changed, &texels, &pitch) == 0) {
+        for (int y = 0; y < changed.h; ++y) {
             auto *out = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(texels) + ptrdiff_t(y) * pitch);
-            const uint8_t *in = pixels.data() + size_t(y) * GRAFW;
-            for (int x = 0; x < GRAFW; ++x)
+            const uint8_t *in = pixels.data() + size_t(changed.y + y) * GRAFW + size_t(changed.x);
+            for (int x = 0; x < changed.w; ++x)
                 out[x] = colours[in[x] & 0x0F];
         }
         SDL_UnlockTexture(parts.texture);

@@ -88,6 +88,10 @@ private:
     interrupt_handler biostick;           // the 1Ch vector the machine started with
     std::array<uint32_t, 16> colours;
     std::vector<uint8_t> screen, pixels;   // the screen now; what the window shows
+    // Where the picture shown may be other than black: a page's drawn
+    // blocks when it was copied, or anywhere after the text screen.
+    std::array<uint16_t, GRAFH> shownblocks{};
+    bool anywhere = true;
     screenversion shown;                  // what the window shows, by the machine's change counts
     bool stale = true;                    // the window needs drawing even if the screen is unchanged
     bool closing = false;                 // the player has closed the window
