@@ -16,7 +16,10 @@
 #include "platform/keyboard.h"
 #include "platform/faces/face.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
+#include "platform/speaker.h"
+#include "platform/gameport.h"
 #include "platform/serial.h"
 #include "platform/line/serialline.h"
 #include "platform/textscreen.h"
@@ -282,6 +285,68 @@ TEST(faceshown, AtMostOnceATickWhileTheProgramIsBusy)
     ASSERT_EQ(pc::tickssincestart(), tick);
     EXPECT_LE(f.presents, 1);
     pc::setface(nullptr);
+}
+
+// A player who presses a key at the face a while after the program has
+// asked for one; the face counts the machine's waits (each asks it for its
+// descriptors).
+struct latekey : counting {
+    hostclock::time_point when;
+    int waits = 0;
+    bool wakeups(std::vector<pc::wakeup> &) override
+    {
+        ++waits;
+        return false;
+    }
+    void poll() override
+    {
+        if (when != hostclock::time_point{} && hostclock::now() >= when) {
+            pc::storekey(0x1C0D);   // RETURN
+            when = {};
+        }
+    }
+};
+
+void ticktock() {}
+
+// A program reading a key at the face waits through ticks with nothing of
+// the machine moving without waking at each; a tick handler, a tone or an
+// open line moves with the ticks, and each tick wakes it.
+TEST(faceshown, AKeyAwaitedWithNothingMovingIsAwaitedPastTheTicks)
+{
+    struct stillcase {
+        const char *what;
+        void (*begin)(), (*end)();
+        bool eachtick;
+    };
+    const stillcase cases[] = {
+        {"nothing", [] {}, [] {}, false},
+        {"a tick handler", [] { setvect(0x1C, ticktock); }, [] { setvect(0x1C, nullptr); }, true},
+        {"a tone", [] { sound(440); }, [] { nosound(); }, true},
+        {"an open line", [] { ASSERT_EQ(asiopen(0, 3, 64, 64, 2400, 0, 1, 8, 1, 1), 0); }, [] { asiquit(0); }, true},
+    };
+    for (const stillcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        boot({"--headless", "--clock=real"});
+        socketpairs pair;
+        int reads = 0;
+        pc::setlinemaker([&](int) { return std::make_unique<socketline>(pair.near.get(), &reads); });
+        latekey f;
+        pc::setface(&f);
+        c.begin();
+        const int32_t start = pc::tickssincestart();
+        f.when = hostclock::now() + std::chrono::milliseconds(700);
+        EXPECT_EQ(bioskeyread(), 0x1C0D);
+        const int waits = f.waits, ticks = pc::tickssincestart() - start;
+        c.end();
+        pc::setface(nullptr);
+        pc::setlinemaker(nullptr);
+        ASSERT_GE(ticks, 10);
+        if (c.eachtick)
+            EXPECT_GE(waits, ticks / 2) << "woke " << waits << " times in " << ticks << " ticks";
+        else
+            EXPECT_LE(waits, ticks / 2) << "woke " << waits << " times in " << ticks << " ticks";
+    }
 }
 
 // What moves the change counts a face goes by, and what leaves them.

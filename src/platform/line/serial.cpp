@@ -403,6 +403,11 @@ void pc::waitingforline()
 
 void pc::setlinemaker(std::function<std::unique_ptr<serialline>(int port)> make) { linemaker = std::move(make); }
 
+bool pc::linesopen()
+{
+    return std::any_of(ports.begin(), ports.end(), [](const port &pt) { return pt.line != nullptr; });
+}
+
 void pc::serialfinish()
 {
     for (port &pt : ports)

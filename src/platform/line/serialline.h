@@ -82,5 +82,6 @@ public:
 void setlinemaker(std::function<std::unique_ptr<serialline>(int port)> make);
 
 void serialfinish();           // at exit: close every port
+bool linesopen();              // a port is open (its line is serviced each tick)
 
 } // namespace pc

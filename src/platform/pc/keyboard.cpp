@@ -13,6 +13,8 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/screen.h"
+#include "platform/pc/speaker.h"
+#include "platform/line/serialline.h"
 #include "platform/pc/wait.h"
 #include "platform/recorder/recorder.h"
 #include "platform/resident.h"
@@ -38,6 +40,9 @@ constexpr int PROMPTWAIT = 18;
 // A tick's real time, which a player at the window on the fast clock waits
 // for a key before the clock moves on.
 constexpr auto FASTTICK = std::chrono::milliseconds(55);
+// How long a player at the window may be waited for with nothing of the
+// machine moving: a stick plugged in meanwhile is looked for this often.
+constexpr auto STILLWAIT = std::chrono::milliseconds(250);
 int promptwait = PROMPTWAIT;
 
 int consolebyte = -1;     // getch: the scan code still owed after a 0
@@ -158,7 +163,22 @@ void putkey(uint16_t key) { personkey(key); }
 // Keys come from the script at their ticks, from the window, or from a tick
 // handler (the joystick) given a second to type one.  With none of them a
 // headless run would wait for ever, so it ends.
-void waitforkey()
+namespace {
+
+// Nothing of the machine moves with the ticks while the program waits for a
+// key: no tick handler, no line open, no tone sounding, nothing recorded and
+// no picture due at a tick.  Its ticks then go by unseen until the key.
+bool still()
+{
+    if (tickhooked() || recording() || linesopen() || !settings().screenshots.empty())
+        return false;
+    const std::vector<tone> &played = tonesplayed();
+    return played.empty() || played.back().hz == 0;
+}
+
+} // namespace
+
+void waitforkey(bool held)
 {
     if (replaying()) {
         // A key that came in by now is in the buffer; without one the
@@ -186,7 +206,7 @@ void waitforkey()
         // real one, the real clocks run by themselves.  The window's events
         // end the wait at once.
         if (settings().clock != clockmode::fast) {
-            wait(nexttickdue());
+            wait(held && still() ? hostclock::now() + STILLWAIT : nexttickdue());
             service();
             return;
         }
@@ -219,7 +239,7 @@ uint16_t bioskeyread()
     pc::service();
     pc::runkeyboardvector();
     while (ring.empty()) {
-        pc::waitforkey();
+        pc::waitforkey(true);
         if (ring.empty() && pc::replaying())
             pc::replaydiverged("waited for a key");
     }

@@ -7,7 +7,9 @@
 
 namespace pc {
 
-void waitforkey();                 // one step of a wait for a keystroke; may end the run (status 3)
+// One step of a wait for a keystroke; may end the run (status 3).  held: the
+// program can do nothing else until one comes (a read of a key, not a look).
+void waitforkey(bool held = false);
 
 // Interrupt 16h as a resident program hooks it: its handler runs when the
 // program asks the keyboard for a key (function 00h or 01h, or the DOS
