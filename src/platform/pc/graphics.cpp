@@ -43,14 +43,24 @@ struct settings {
     double userx = 1, usery = 1;
 };
 
-// Where a page has been drawn on since it was last cleared: a bit for each
-// block of a row, empty when the row is black.  The faces compare and copy
-// only those blocks.
+// Where a page has been drawn on since it was last cleared: a span of
+// columns per row, empty when the row is black, and within it a bit for
+// each block of the row drawn on.  The faces compare and copy only those
+// blocks.
 struct drawnblocks {
-    std::array<uint16_t, H> rows{};
-    void reset() { rows.fill(0); }
+    std::array<int16_t, H> left, right;
+    std::array<uint16_t, H> rows;
+    drawnblocks() { reset(); }
+    void reset()
+    {
+        left.fill(W);
+        right.fill(-1);
+        rows.fill(0);
+    }
     void mark(int y, int from, int to)
     {
+        left[y] = int16_t(std::min<int>(left[y], from));
+        right[y] = int16_t(std::max<int>(right[y], to));
         rows[size_t(y)] |= uint16_t((2u << (to / pc::BLOCKW)) - (1u << (from / pc::BLOCKW)));
     }
 };
@@ -73,7 +83,9 @@ void clearpage(int p)
     drawnblocks &d = k.drawn[p];
     for (int y = 0; y < H; ++y)
         pc::eachrun(d.rows[size_t(y)], [&](int first, int run) {
-            std::fill_n(k.pages[p].begin() + y * W + first * pc::BLOCKW, run * pc::BLOCKW, 0);
+            const int from = std::max<int>(first * pc::BLOCKW, d.left[y]);
+            const int to = std::min<int>((first + run) * pc::BLOCKW, d.right[y] + 1);
+            std::memset(k.pages[p].data() + y * W + from, 0, size_t(to - from));
         });
     d.reset();
 }
