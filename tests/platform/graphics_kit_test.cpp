@@ -65,6 +65,36 @@ TEST_F(graphicskit, CleardeviceClearsOnlyTheActivePage)
     EXPECT_TRUE(litpixels().empty());
 }
 
+// Whatever was drawn, wherever in its row, is gone after cleardevice: the
+// kit clears only where the page was drawn on.
+TEST_F(graphicskit, CleardeviceLeavesNothingOfWhatWasDrawn)
+{
+    struct drawing {
+        const char *what;
+        void (*draw)();
+    };
+    static const uint8_t block[4 + 3 * 2] = {4, 0, 1, 0, 0x12, 0x34, 0x50, 0x67, 0x89, 0xA0};
+    const drawing cases[] = {
+        {"a row's two ends", [] { putpixel(0, 7, 9), putpixel(639, 7, 9); }},
+        {"either side of blocks' edges", [] { putpixel(39, 8, 3), putpixel(40, 8, 3), putpixel(79, 9, 3), putpixel(600, 9, 3); }},
+        {"a line across", [] { line(0, 100, 639, 101); }},
+        {"a steep line", [] { line(321, 0, 318, 349); }},
+        {"a circle", [] { circle(320, 175, 100); }},
+        {"an image at the right edge", [] { putimage(637, 200, block, COPY_PUT); }},
+        {"an image by exclusive-or", [] { putimage(118, 200, block, XOR_PUT); }},
+        {"text", [] { outtextxy(5, 300, "Betelgeuse  S:1000"); }},
+        {"text over the left edge", [] { outtextxy(-7, 20, "Sol"); }},
+    };
+    for (const drawing &d : cases) {
+        SCOPED_TRACE(d.what);
+        setcolor(14);
+        d.draw();
+        ASSERT_FALSE(litpixels().empty());
+        cleardevice();
+        EXPECT_TRUE(litpixels().empty()) << litpixels().size() << " pixels left";
+    }
+}
+
 TEST_F(graphicskit, InitgraphStartsOnClearedPagesShowingPageZero)
 {
     setactivepage(1);
