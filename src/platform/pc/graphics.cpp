@@ -82,11 +82,8 @@ void clearpage(int p)
     ++changes[p];
     drawnblocks &d = k.drawn[p];
     for (int y = 0; y < H; ++y)
-        pc::eachrun(d.rows[size_t(y)], [&](int first, int run) {
-            const int from = std::max<int>(first * pc::BLOCKW, d.left[y]);
-            const int to = std::min<int>((first + run) * pc::BLOCKW, d.right[y] + 1);
-            std::memset(k.pages[p].data() + y * W + from, 0, size_t(to - from));
-        });
+        if (d.left[y] <= d.right[y])
+            std::fill(k.pages[p].begin() + y * W + d.left[y], k.pages[p].begin() + y * W + d.right[y] + 1, 0);
     d.reset();
 }
 
