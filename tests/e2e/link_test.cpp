@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <thread>
@@ -336,17 +337,24 @@ TEST(link, EscGivesUpADialThatFindsTheLineBusy)
     EXPECT_EQ(state["ships"][0]["vel"], 2) << "the game goes on after the calls";
 }
 
+// The host in dir, listening where nothing calls, with keys typed after it
+// has set out to wait for a call.
+std::unique_ptr<program> waitingforacall(const std::filesystem::path &dir, const std::string &keys)
+{
+    auto args = common(dir, "1");
+    args.insert(args.end(), {"--listen", "127.0.0.1:" + std::to_string(freeport())});
+    writekeys(dir / "keys.txt", DESIGN + "C-d \"1\" Enter \"2400\" Enter\n" + keys);
+    return std::make_unique<program>(VX_HOSTPLAYER, dir, args);
+}
+
 TEST(link, EscGivesUpTheHostsWaitForACall)
 {
     tempdir root;
-    auto args = common(root.path(), "1");
-    args.insert(args.end(), {"--listen", "127.0.0.1:" + std::to_string(freeport())});
-    writekeys(root.path() / "keys.txt", DESIGN + "C-d \"1\" Enter \"2400\" Enter\n@300 Esc\n@400 Up\n@500 Esc Esc\n");
-    program host(VX_HOSTPLAYER, root.path(), args);
-    ASSERT_EQ(host.wait(std::chrono::seconds(60)), 0) << host.output();
-    EXPECT_NE(host.output().find("*"), std::string::npos) << host.output();
-    EXPECT_EQ(host.output().find("Quitting."), std::string::npos) << host.output();
-    const auto state = host.dump();
+    const auto host = waitingforacall(root.path(), "@300 Esc\n@400 Up\n@500 Esc Esc\n");
+    ASSERT_EQ(host->wait(std::chrono::seconds(60)), 0) << host->output();
+    EXPECT_NE(host->output().find("*"), std::string::npos) << host->output();
+    EXPECT_EQ(host->output().find("Quitting."), std::string::npos) << host->output();
+    const auto state = host->dump();
     EXPECT_EQ(state["connected"], 0);
     EXPECT_EQ(state["ships"][0]["vel"], 1);
 }
@@ -356,12 +364,9 @@ TEST(link, EscGivesUpTheHostsWaitForACall)
 TEST(link, EscEscTypedWithTheEscThatGivesUpTheWaitEndsTheGame)
 {
     tempdir root;
-    auto args = common(root.path(), "1");
-    args.insert(args.end(), {"--listen", "127.0.0.1:" + std::to_string(freeport())});
-    writekeys(root.path() / "keys.txt", DESIGN + "C-d \"1\" Enter \"2400\" Enter\n@300 Esc Esc Esc\n");
-    program host(VX_HOSTPLAYER, root.path(), args);
-    ASSERT_EQ(host.wait(std::chrono::seconds(60)), 0) << host.output();
-    EXPECT_NE(host.output().find("Press ESCAPE again to exit"), std::string::npos) << host.output();
+    const auto host = waitingforacall(root.path(), "@300 Esc Esc Esc\n");
+    ASSERT_EQ(host->wait(std::chrono::seconds(60)), 0) << host->output();
+    EXPECT_NE(host->output().find("Press ESCAPE again to exit"), std::string::npos) << host->output();
 }
 
 } // namespace

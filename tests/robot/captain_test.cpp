@@ -93,6 +93,15 @@ protected:
         return pl;
     }
 
+    // In orbit, 400 du off a planet of ours at (5000, 5000).
+    static PLANET &orbitours()
+    {
+        PLANET &pl = ourplanet(5000, 5000);
+        me().x = 5000 - 400, me().y = 5000;
+        tendorbiter(thisplayer);
+        return pl;
+    }
+
     // Frames as the game plays them; each calls back after its frame.
     template <class F> static void play(int32_t ticksplayed, F &&each)
     {
@@ -105,6 +114,17 @@ protected:
     static void play(int32_t ticksplayed)
     {
         play(ticksplayed, [] {});
+    }
+    // Hurt in orbit of a planet of ours and given a few seconds to turn to
+    // mending there; false unless it is in orbit throughout.
+    static bool mendinginorbit()
+    {
+        orbitours();
+        if (!me().inorbit)
+            return false;
+        me().hstat = 1000, me().fuel = 20000;
+        play(3 * SECOND);
+        return me().inorbit == 1;
     }
     // Ticks from now until `happened` first holds after a frame, -1 if it
     // does not within `ticksplayed`.
@@ -282,9 +302,7 @@ TEST_F(Captain, CloakedMendingOnALowTankStillGetsThere)
 TEST_F(Captain, InOrbitWithTheEnemyNearTheCloakDoesNotFlap)
 {
     load(3);
-    PLANET &home = ourplanet(5000, 5000);
-    me().x = 5000 - 400, me().y = 5000;
-    tendorbiter(thisplayer);
+    PLANET &home = orbitours();
     ASSERT_EQ(me().inorbit, 1);
     me().hstat = 1000, me().fuel = 20000;
     other().x = 5000 + 3000, other().y = 5000;
@@ -819,12 +837,11 @@ TEST_F(Captain, LevelThreeFightsBackWhileMendingAndPressesASpentShip)
         SCOPED_TRACE(c.name);
         SetUp();
         load(c.level);
-        ourplanet(5000, 5000);
         if (c.inorbit) {
-            me().x = 5000 - 400, me().y = 5000;
-            tendorbiter(thisplayer);
+            orbitours();
             ASSERT_EQ(me().inorbit, 1);
         } else {
+            ourplanet(5000, 5000);
             me().x = 0, me().y = 0;
         }
         // The other ship in sight a while; then the hull or the tank drops.
@@ -889,13 +906,7 @@ TEST_F(Captain, MendedEnoughItLeavesTheOrbitWhenTheOtherShipComes)
         SCOPED_TRACE(level);
         SetUp();
         load(level);
-        ourplanet(5000, 5000);
-        me().x = 5000 - 400, me().y = 5000;
-        tendorbiter(thisplayer);
-        ASSERT_EQ(me().inorbit, 1);
-        me().hstat = 1000, me().fuel = 20000;
-        play(3 * SECOND);   // it has turned to mending here
-        ASSERT_EQ(me().inorbit, 1);
+        ASSERT_TRUE(mendinginorbit());
         me().hstat = 3600, me().fuel = 16000;   // mended, not yet full
         other().x = 5000 + 1500, other().y = 5000;
         const int32_t left = ticksuntil(6 * SECOND, [] { return !me().inorbit; });
@@ -1095,13 +1106,7 @@ TEST_F(Captain, HurtAndChasedItJumpsAwayFromAStarNearby)
 TEST_F(Captain, MendingBesideTheOtherShipItFillsItsTankAndGoesOut)
 {
     load(3);
-    ourplanet(5000, 5000);
-    me().x = 5000 - 400, me().y = 5000;
-    tendorbiter(thisplayer);
-    ASSERT_EQ(me().inorbit, 1);
-    me().hstat = 1000, me().fuel = 20000;
-    play(3 * SECOND);   // it has turned to mending here
-    ASSERT_EQ(me().inorbit, 1);
+    ASSERT_TRUE(mendinginorbit());
     me().hstat = 4096, me().fuel = 9500;   // mended, the tank low
     other().x = 5000 + 1500, other().y = 5000;
     const int32_t left = ticksuntil(60 * SECOND, [] { return !me().inorbit; });

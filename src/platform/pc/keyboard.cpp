@@ -160,9 +160,6 @@ void recordkeys(const std::string &file)
 
 void putkey(uint16_t key) { personkey(key); }
 
-// Keys come from the script at their ticks, from the window, or from a tick
-// handler (the joystick) given a second to type one.  With none of them a
-// headless run would wait for ever, so it ends.
 namespace {
 
 // Nothing of the machine moves with the ticks while the program waits for a
@@ -178,6 +175,9 @@ bool still()
 
 } // namespace
 
+// Keys come from the script at their ticks, from the window, or from a tick
+// handler (the joystick) given a second to type one.  With none of them a
+// headless run would wait for ever, so it ends.
 void waitforkey(bool held)
 {
     if (replaying()) {
